@@ -1,0 +1,308 @@
+#include "platform/AudioOutput.h"
+
+#include "platform/WaveFile.h"
+
+#include <QAudioDevice>
+#include <QAudioSink>
+#include <QCoreApplication>
+#include <QMediaDevices>
+#include <QSemaphore>
+#include <QThread>
+
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// How the stream is fed. While there is sound to play, a worker thread wakes every few
+// milliseconds and writes exactly the frames that are due by then, keeping a fixed stretch of sound queued ahead of the speaker.
+// A request made at time t starts at the stream position due at t, so every slice reaches the
+// speaker the same delay after its request, and slices requested back to back join without a
+// gap or an overlap, however the server grants buffer space.
+constexpr int TickMs = 5;
+// What we ask the server for; it answers with about 45 ms, of which 30 ms must be queued
+// before a stream that ran dry plays again.
+constexpr int BufferMs = 60;
+// The stretch queued ahead of the speaker: the server's restart threshold, so that a stream
+// waking from idle starts playing at once, with room for a late tick.
+constexpr int QueueMs = 30;
+// Each slice fades in and out over this long, so that cuts inside a sound do not click.
+constexpr int RampMs = 3;
+// After the last slice the stream is fed silence this long; then it is left to run dry (the
+// server plays silence, the stream stays connected so the device does not go to sleep) and the
+// worker thread sleeps without a single wake-up until the next request.
+constexpr int IdleAfterMs = 1000;
+// How long to wait for the sound server to accept the stream.
+constexpr int OpenTimeoutMs = 3000;
+
+} // namespace
+
+// Owns everything that talks to the sound server and runs in the output thread, so that the
+// caller's thread never waits on the server.
+class AudioOutput::Worker
+{
+public:
+    explicit Worker(WaveFile recording)
+        : m_recording(std::move(recording))
+        , m_rate(m_recording.sampleRate)
+        , m_rampFrames(m_rate * RampMs / 1000)
+        , m_queueFrames(qint64(m_rate) * QueueMs / 1000)
+        , m_idleAfterFrames(qint64(m_rate) * IdleAfterMs / 1000)
+        , m_chunk(size_t(m_rate * TickMs / 1000))
+    {
+    }
+
+    // Hands a slice over from the caller's thread.
+    void request(qint64 begin, qint64 end)
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            ++m_request.generation;
+            m_request.begin = begin;
+            m_request.end = end;
+            m_request.at = Clock::now();
+        }
+        m_wake.notify_one();
+    }
+
+    // Asks the thread to disconnect and end.
+    void finish()
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_finishing = true;
+        }
+        m_wake.notify_one();
+    }
+
+    // The thread's body: connects the stream, reports the outcome through `opened`, then plays
+    // requests until asked to finish.
+    void run(const std::function<void(const QString &error)> &opened)
+    {
+        const QString error = connectStream();
+        opened(error);
+        if (error.isEmpty())
+            serve();
+        if (m_sink)
+            m_sink->stop();
+        m_sink.reset();
+    }
+
+private:
+    struct Request
+    {
+        quint64 generation = 0;
+        qint64 begin = 0, end = 0;
+        Clock::time_point at;
+    };
+
+    QString connectStream()
+    {
+        const QAudioDevice device = QMediaDevices::defaultAudioOutput();
+        if (device.isNull())
+            return QStringLiteral("No sound output device");
+        QAudioFormat format;
+        format.setSampleRate(m_rate);
+        format.setChannelCount(1);
+        format.setSampleFormat(QAudioFormat::Int16);
+        m_sink = std::make_unique<QAudioSink>(device, format);
+        m_sink->setBufferSize(format.bytesForDuration(qint64(BufferMs) * 1000));
+        m_io = m_sink->start();
+        if (!m_io || m_sink->error() != QAudio::NoError)
+            return QStringLiteral("The sound output could not be opened");
+        return {};
+    }
+
+    void serve()
+    {
+        std::unique_lock lock(m_mutex);
+        auto nextTick = Clock::now();
+        for (;;) {
+            const auto woken = [this] { return m_finishing || m_request.generation != m_generation; };
+            if (m_playing)
+                m_wake.wait_until(lock, nextTick, woken);
+            else
+                m_wake.wait(lock, woken);
+            if (m_finishing)
+                return;
+            const Request r = m_request;
+            lock.unlock();
+            // Whatever the sink itself has queued for this thread.
+            QCoreApplication::processEvents();
+            if (r.generation != m_generation)
+                takeUp(r);
+            render();
+            nextTick = Clock::now() + std::chrono::milliseconds(TickMs);
+            lock.lock();
+        }
+    }
+
+    void takeUp(const Request &r)
+    {
+        m_generation = r.generation;
+        if (!m_playing) {
+            // Waking from idle: everything written so far has been played. Queue a stretch of
+            // silence ahead of the new slice and count stream time from the request on.
+            m_playing = true;
+            m_anchorAt = r.at;
+            m_anchorPosition = m_written + m_queueFrames;
+        }
+        m_next = {true, r.begin, std::min<qint64>(r.end, qint64(m_recording.samples.size())),
+                  std::max(positionAt(r.at), m_written)};
+    }
+
+    // Writes the frames due by now.
+    void render()
+    {
+        qint64 due = std::min(positionAt(Clock::now()) - m_written, m_sink->bytesFree() / 2);
+        while (due > 0) {
+            const qint64 n = std::min<qint64>(due, qint64(m_chunk.size()));
+            for (qint64 i = 0; i < n; ++i)
+                m_chunk[size_t(i)] = nextSample();
+            if (m_io->write(reinterpret_cast<const char *>(m_chunk.data()), n * 2) != n * 2)
+                break;
+            due -= n;
+        }
+        if (!m_next.pending && m_pos >= m_end && m_silentFrames >= m_idleAfterFrames)
+            m_playing = false;
+    }
+
+    // The stream position that is due at time t.
+    qint64 positionAt(Clock::time_point t) const
+    {
+        const qint64 ns = std::chrono::duration_cast<std::chrono::nanoseconds>(t - m_anchorAt).count();
+        return m_anchorPosition + ns * m_rate / 1'000'000'000;
+    }
+
+    qint16 nextSample()
+    {
+        if (m_next.pending && m_written >= m_next.at) {
+            // The new slice replaces whatever was still sounding.
+            m_begin = m_pos = m_next.begin;
+            m_end = m_next.end;
+            m_next.pending = false;
+        }
+        ++m_written;
+        if (m_pos >= m_end) {
+            ++m_silentFrames;
+            return 0;
+        }
+        m_silentFrames = 0;
+        int v = m_recording.samples[size_t(m_pos)];
+        const qint64 edge = std::min(m_pos - m_begin, m_end - 1 - m_pos);
+        if (edge < m_rampFrames)
+            v = int(v * (edge + 1) / (m_rampFrames + 1));
+        ++m_pos;
+        return qint16(v);
+    }
+
+    const WaveFile m_recording;
+    const int m_rate;
+    const qint64 m_rampFrames;
+    const qint64 m_queueFrames;
+    const qint64 m_idleAfterFrames;
+    std::vector<qint16> m_chunk;
+
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    Request m_request;       // guarded by m_mutex
+    bool m_finishing = false; // guarded by m_mutex
+
+    std::unique_ptr<QAudioSink> m_sink;
+    QIODevice *m_io = nullptr;
+    bool m_playing = false;
+    quint64 m_generation = 0;
+    qint64 m_written = 0; // frames written to the stream since it opened
+    Clock::time_point m_anchorAt;
+    qint64 m_anchorPosition = 0;
+    struct
+    {
+        bool pending = false;
+        qint64 begin = 0, end = 0;
+        qint64 at = 0; // the stream position where it starts
+    } m_next;
+    qint64 m_begin = 0, m_pos = 0, m_end = 0; // the slice sounding now
+    qint64 m_silentFrames = 0;
+};
+
+AudioOutput::AudioOutput() = default;
+
+AudioOutput::~AudioOutput()
+{
+    close();
+}
+
+bool AudioOutput::open(const QString &wavPath, QString *error)
+{
+    QString reason;
+    if (!error)
+        error = &reason;
+    close();
+    WaveFile recording;
+    if (!recording.read(wavPath, error))
+        return false;
+    m_rate = recording.sampleRate;
+    m_frames = qint64(recording.samples.size());
+
+    struct Answer
+    {
+        QSemaphore done;
+        QString error;
+    };
+    auto answer = std::make_shared<Answer>();
+    auto worker = std::make_shared<Worker>(std::move(recording));
+    QThread *thread = QThread::create([worker, answer] {
+        worker->run([&answer](const QString &e) {
+            answer->error = e;
+            answer->done.release();
+        });
+    });
+    thread->setObjectName(QStringLiteral("tiktak-audio"));
+    thread->start(QThread::TimeCriticalPriority);
+
+    if (!answer->done.tryAcquire(1, OpenTimeoutMs)) {
+        // The server does not answer. Waiting for the thread would freeze the caller: it is
+        // told to end as soon as the call that blocks it returns, and left to itself.
+        *error = QStringLiteral("The sound server does not answer");
+        worker->finish();
+        QObject::connect(thread, &QThread::finished, thread, &QObject::deleteLater);
+        return false;
+    }
+    m_thread = thread;
+    m_worker = std::move(worker);
+    if (!answer->error.isEmpty()) {
+        *error = answer->error;
+        close();
+        return false;
+    }
+    return true;
+}
+
+qint64 AudioOutput::frameAt(qint32 ms) const
+{
+    return std::clamp<qint64>(qint64(ms) * m_rate / 1000, 0, m_frames);
+}
+
+void AudioOutput::play(qint32 startMs, qint32 endMs)
+{
+    if (m_worker)
+        m_worker->request(frameAt(startMs), frameAt(endMs));
+}
+
+void AudioOutput::close()
+{
+    if (!m_thread)
+        return;
+    m_worker->finish();
+    m_thread->wait();
+    delete m_thread;
+    m_thread = nullptr;
+    m_worker.reset();
+}

@@ -1,0 +1,42 @@
+// The program's sound output: a PCM recording loaded once, and one long-lived stream to the
+// desktop's sound server, fed from its own thread, that plays any slice of the recording at once.
+#pragma once
+
+#include <QString>
+
+#include <memory>
+
+class QThread;
+
+class AudioOutput
+{
+public:
+    AudioOutput();
+    ~AudioOutput();
+    AudioOutput(const AudioOutput &) = delete;
+    AudioOutput &operator=(const AudioOutput &) = delete;
+
+    // Loads a PCM WAV file (8- or 16-bit) and connects a stream to the default sound output.
+    // Waits for the sound server's answer; returns false, with the reason, when there is no sound.
+    bool open(const QString &wavPath, QString *error = nullptr);
+    bool isOpen() const { return bool(m_worker); }
+
+    // Starts playing the recording from startMs to endMs and returns at once; a slice still
+    // sounding is replaced. Does nothing when not open.
+    void play(qint32 startMs, qint32 endMs);
+
+    // Disconnects the stream. Never fails.
+    void close();
+
+    // The recording's sample rate, and the frame at which a millisecond offset begins.
+    int sampleRate() const { return m_rate; }
+    qint64 frameAt(qint32 ms) const;
+
+private:
+    class Worker;
+
+    std::shared_ptr<Worker> m_worker;
+    QThread *m_thread = nullptr;
+    int m_rate = 0;
+    qint64 m_frames = 0;
+};

@@ -1,0 +1,15 @@
+// Something that plays one slice of the voice recording and then waits out its length.
+#pragma once
+
+#include <QtGlobal>
+
+class PiecePlayer
+{
+public:
+    virtual ~PiecePlayer() = default;
+
+    // Plays the recording from start to end (milliseconds) and returns after end - start + adjust
+    // milliseconds. A request made while an earlier piece still sounds replaces it, so a negative
+    // adjust cuts off the end of the piece.
+    virtual void PlayPiece(qint32 start, qint32 end, qint32 adjust) = 0;
+};

@@ -1,0 +1,104 @@
+#include "speech/VoicePlayer.h"
+
+#include "platform/PlatformError.h"
+
+#include <QFile>
+#include <QThread>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <unistd.h>
+
+namespace {
+
+QString systemError()
+{
+    return QString::fromLocal8Bit(strerror(errno));
+}
+
+// Creates a new file for the voice: never an existing file or link, readable by this user only,
+// and named uniquely so that two running clocks do not share one.
+QString writeVoiceFile(const QByteArray &wave)
+{
+    const QString dir = VoicePlayer::tempDirectory();
+    QByteArray path = QFile::encodeName(dir + QStringLiteral("/aaa-XXXXXX.wav"));
+    const int fd = mkstemps(path.data(), 4);
+    if (fd < 0)
+        throw PlatformError(QStringLiteral("Cannot create the voice file in %1: %2").arg(dir, systemError()));
+    const char *p = wave.constData();
+    qsizetype left = wave.size();
+    while (left > 0) {
+        const ssize_t n = ::write(fd, p, size_t(left));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            const QString reason = systemError();
+            ::close(fd);
+            ::unlink(path.constData());
+            throw PlatformError(QStringLiteral("Cannot write the voice file: %1").arg(reason));
+        }
+        p += n;
+        left -= n;
+    }
+    if (::close(fd) != 0) {
+        const QString reason = systemError();
+        ::unlink(path.constData());
+        throw PlatformError(QStringLiteral("Cannot write the voice file: %1").arg(reason));
+    }
+    return QFile::decodeName(path);
+}
+
+} // namespace
+
+VoicePlayer::~VoicePlayer()
+{
+    Release();
+}
+
+QString VoicePlayer::tempDirectory()
+{
+    for (const char *name : {"TEMP", "TMPDIR"}) {
+        const QString value = qEnvironmentVariable(name);
+        if (!value.isEmpty())
+            return value;
+    }
+    return QStringLiteral("/tmp");
+}
+
+bool VoicePlayer::Prepare(QString *error)
+{
+    try {
+        QFile resource(QStringLiteral(":/voice.wav"));
+        if (!resource.open(QIODevice::ReadOnly))
+            throw PlatformError(QStringLiteral("The voice recording is missing from the program"));
+        m_voiceFile = writeVoiceFile(resource.readAll());
+        QString reason;
+        if (!m_output.open(m_voiceFile, &reason))
+            throw PlatformError(reason);
+        return true;
+    } catch (const PlatformError &e) {
+        if (error)
+            *error = e.message();
+        return false;
+    }
+}
+
+void VoicePlayer::Release()
+{
+    m_output.close();
+    if (!m_voiceFile.isEmpty()) {
+        ::unlink(QFile::encodeName(m_voiceFile).constData());
+        m_voiceFile.clear();
+    }
+}
+
+void VoicePlayer::PlayPiece(qint32 start, qint32 end, qint32 adjust)
+{
+    if (!m_output.isOpen())
+        throw PlatformError(QStringLiteral("No MCI device open"));
+    m_output.play(start, end);
+    const qint64 wait = qint64(end) - start + adjust;
+    if (wait > 0)
+        QThread::msleep(quint64(wait));
+}

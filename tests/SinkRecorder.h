@@ -1,0 +1,48 @@
+// Records what the test sound server's null sink "out" plays, and when each sample arrived.
+#pragma once
+
+#include <QString>
+
+#include <atomic>
+#include <chrono>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+class SinkRecorder
+{
+public:
+    using Clock = std::chrono::steady_clock;
+
+    explicit SinkRecorder(int sampleRate = 22050)
+        : m_rate(sampleRate)
+    {
+    }
+    ~SinkRecorder() { stop(); }
+
+    // Starts parec on "out.monitor" and waits until its first samples arrive.
+    bool start(QString *error);
+    // Stops recording; samples() then holds everything recorded.
+    void stop();
+
+    const std::vector<qint16> &samples() const { return m_samples; }
+    // When sample i reached the recorder (from the arrival time of the read that brought it).
+    Clock::time_point arrival(qint64 i) const;
+
+private:
+    void readLoop();
+
+    struct Read
+    {
+        qint64 total; // samples recorded once this read was done
+        Clock::time_point at;
+    };
+
+    const int m_rate;
+    int m_fd = -1;
+    int m_pid = -1;
+    std::thread m_thread;
+    std::mutex m_mutex;
+    std::vector<qint16> m_samples;
+    std::vector<Read> m_reads;
+};

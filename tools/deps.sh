@@ -1,0 +1,23 @@
+#!/bin/bash
+# Installs the Debian 12 packages that building tiktak and running its tests need; installs
+# nothing that is already there. Runs apt-get as root, or through sudo.
+set -euo pipefail
+
+packages=(
+    cmake g++ ninja-build pkg-config
+    qt6-base-dev qt6-multimedia-dev qt6-qpa-plugins
+    pulseaudio pulseaudio-utils       # the sound server the tests play into, and parec
+    python3 python3-numpy             # the recording's checks
+)
+
+missing=()
+for p in "${packages[@]}"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'ok installed' || missing+=("$p")
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+sudo=()
+[ "$(id -u)" -eq 0 ] || sudo=(sudo)
+echo "Installing: ${missing[*]}"
+"${sudo[@]}" apt-get update -q
+DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -q "${missing[@]}"

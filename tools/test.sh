@@ -1,0 +1,19 @@
+#!/bin/bash
+# Installs what is needed, builds tiktak and runs every test: once with warnings as errors, then
+# once more under AddressSanitizer and UndefinedBehaviorSanitizer.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=${TIKTAK_BUILD_DIR:-$root/build}
+
+"$root/tools/deps.sh"
+
+echo "== release build"
+cmake -S "$root" -B "$build/release" -G Ninja -DTIKTAK_WERROR=ON
+cmake --build "$build/release"
+(cd "$build/release" && ctest --output-on-failure)
+
+echo "== sanitizer build"
+cmake -S "$root" -B "$build/asan" -G Ninja -DTIKTAK_WERROR=ON -DTIKTAK_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug
+cmake --build "$build/asan"
+(cd "$build/asan" && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
+    ctest --output-on-failure)
