@@ -2,7 +2,8 @@
 // sink), join deviation, exactness of every slice over many spoken times, and the player's CPU
 // while idle compared with the same process without a player.
 #include "SinkRecorder.h"
-#include "SliceMatcher.h"
+#include "TimedPlayer.h"
+#include "PlaybackAnalysis.h"
 #include "platform/WaveFile.h"
 #include "speech/Composer.h"
 #include "speech/VoicePlayer.h"
@@ -19,37 +20,6 @@
 namespace {
 
 using Clock = SinkRecorder::Clock;
-
-struct Request
-{
-    qint32 start, end, adjust;
-    Clock::time_point at;
-    int burst;
-};
-
-class TimedPlayer : public PiecePlayer
-{
-public:
-    explicit TimedPlayer(PiecePlayer &inner)
-        : m_inner(inner)
-    {
-    }
-    void PlayPiece(qint32 start, qint32 end, qint32 adjust) override
-    {
-        requests.push_back({start, end, adjust, Clock::now(), burst});
-        m_inner.PlayPiece(start, end, adjust);
-    }
-    std::vector<Request> requests;
-    int burst = 0;
-
-private:
-    PiecePlayer &m_inner;
-};
-
-double ms(Clock::duration d)
-{
-    return std::chrono::duration<double, std::milli>(d).count();
-}
 
 // CPU time of every thread of this process so far, in nanoseconds (scheduler run time: much
 // finer than the tick counts of /proc/PID/stat).
@@ -96,7 +66,6 @@ int main(int argc, char *argv[])
     if (!voice.read(QStringLiteral(":/voice.wav")))
         return 1;
     const int rate = voice.sampleRate;
-    const auto frames = [rate](double msecs) { return qint64(msecs * rate / 1000); };
     VoicePlayer player;
     QString error;
     if (!player.Prepare(&error)) {
@@ -119,37 +88,26 @@ int main(int argc, char *argv[])
     }
     recorder.stop();
 
-    const auto &played = recorder.samples();
-    const qint64 tolerance = frames(10);
-    SliceMatcher matcher(voice.samples, played, frames(5));
     const auto &req = timed.requests;
-    std::vector<double> onsets, firstOnsets, joins;
+    const std::vector<PieceOutcome> outcome = analysePlayback(voice, recorder, req);
+    std::vector<double> onsets, firstOnsets, joins, absJoins;
     int exact = 0, found = 0;
-    qint64 from = 0, previous = -1;
     for (size_t k = 0; k < req.size(); ++k) {
-        const Request &r = req[k];
-        const qint64 s = frames(r.start), e = frames(r.end);
-        const bool followed = k + 1 < req.size() && req[k + 1].burst == r.burst;
-        const qint64 audible = followed ? std::min(e - s, frames(r.end - r.start + r.adjust)) : e - s;
-        const qint64 onset = matcher.find(s, e, from);
-        if (onset < 0) {
-            std::printf("piece %zu (%d-%d) not found\n", k, r.start, r.end);
+        const PieceOutcome &o = outcome[k];
+        if (!o.found) {
+            std::printf("piece %zu (%d-%d) not found\n", k, req[k].start, req[k].end);
             continue;
         }
         ++found;
-        if (matcher.mismatches(onset, s, audible - (followed ? tolerance : 0)) == 0)
-            ++exact;
-        const double latency = ms(recorder.arrival(onset) - r.at);
-        onsets.push_back(latency);
-        if (k == 0 || req[k - 1].burst != r.burst)
-            firstOnsets.push_back(latency);
-        if (previous >= 0 && k > 0)
-            joins.push_back((onset - previous) * 1000.0 / rate - ms(r.at - req[k - 1].at));
-        previous = onset;
-        from = onset + audible - tolerance;
+        exact += o.exact && !o.tailPlayed;
+        onsets.push_back(o.latencyMs);
+        if (k == 0 || req[k - 1].burst != req[k].burst)
+            firstOnsets.push_back(o.latencyMs);
+        else {
+            joins.push_back(o.joinMs);
+            absJoins.push_back(std::abs(o.joinMs));
+        }
     }
-    std::vector<double> absJoins(joins.size());
-    std::transform(joins.begin(), joins.end(), absJoins.begin(), [](double j) { return std::abs(j); });
 
     QThread::sleep(2); // let the stream go idle
     std::printf("idle CPU with the player open (%d s): ", idleSeconds);
@@ -162,7 +120,7 @@ int main(int argc, char *argv[])
     std::printf("onset latency ms: median %.1f, p90 %.1f, max %.1f; first slice of a time: median %.1f, max %.1f\n",
                 percentile(onsets, 0.5), percentile(onsets, 0.9), percentile(onsets, 1),
                 percentile(firstOnsets, 0.5), percentile(firstOnsets, 1));
-    std::printf("join deviation ms: median |d| %.2f, max |d| %.2f (min %.2f, max %.2f)\n",
+    std::printf("join deviation within a time, ms: median |d| %.2f, max |d| %.2f (min %.2f, max %.2f)\n",
                 percentile(absJoins, 0.5), percentile(absJoins, 1),
                 joins.empty() ? 0 : *std::min_element(joins.begin(), joins.end()),
                 joins.empty() ? 0 : *std::max_element(joins.begin(), joins.end()));

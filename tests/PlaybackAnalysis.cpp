@@ -1,0 +1,54 @@
+#include "PlaybackAnalysis.h"
+
+#include "SinkRecorder.h"
+#include "SliceMatcher.h"
+#include "platform/WaveFile.h"
+
+#include <algorithm>
+
+namespace {
+
+double ms(std::chrono::steady_clock::duration d)
+{
+    return std::chrono::duration<double, std::milli>(d).count();
+}
+
+} // namespace
+
+std::vector<PieceOutcome> analysePlayback(const WaveFile &voice, const SinkRecorder &recorder,
+                                          const std::vector<TimedRequest> &requests)
+{
+    const int rate = voice.sampleRate;
+    const auto frames = [rate](double msecs) { return qint64(msecs * rate / 1000); };
+    const qint64 ramp = frames(5);
+    const qint64 tolerance = frames(10);
+    SliceMatcher matcher(voice.samples, recorder.samples(), ramp);
+
+    std::vector<PieceOutcome> out(requests.size());
+    qint64 from = 0, previousOnset = -1;
+    for (size_t k = 0; k < requests.size(); ++k) {
+        const TimedRequest &r = requests[k];
+        PieceOutcome &o = out[k];
+        const qint64 s = frames(r.start), e = frames(r.end);
+        const bool followed = k + 1 < requests.size() && requests[k + 1].burst == r.burst;
+        // A request that follows at once replaces what is left of this slice.
+        const qint64 audible = followed ? std::min(e - s, frames(r.end - r.start + r.adjust)) : e - s;
+        const qint64 onset = matcher.find(s, e, from);
+        if (onset < 0)
+            continue;
+        o.found = true;
+        o.exact = matcher.mismatches(onset, s, audible - (followed ? tolerance : 0)) == 0;
+        const qint64 cut = s + audible + tolerance;
+        if (followed && r.adjust < 0 && cut < e - ramp) {
+            const qint64 tail = std::count_if(voice.samples.begin() + cut, voice.samples.begin() + e - ramp,
+                                              [](qint16 v) { return v != 0; });
+            o.tailPlayed = tail > 0 && matcher.audibleMatches(onset + (cut - s), cut, e - ramp) >= tail / 10;
+        }
+        o.latencyMs = ms(recorder.arrival(onset) - r.at);
+        if (previousOnset >= 0)
+            o.joinMs = (onset - previousOnset) * 1000.0 / rate - ms(r.at - requests[k - 1].at);
+        previousOnset = onset;
+        from = onset + audible - tolerance;
+    }
+    return out;
+}

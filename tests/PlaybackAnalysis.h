@@ -1,0 +1,23 @@
+// What became of each requested piece in a recording of the sound server's output.
+#pragma once
+
+#include "TimedPlayer.h"
+
+#include <vector>
+
+class SinkRecorder;
+class WaveFile;
+
+struct PieceOutcome
+{
+    bool found = false;
+    bool exact = false;       // every frame inside the edge ramps as in the recording
+    bool tailPlayed = false;  // a piece cut short by the next request still sounded its tail
+    double latencyMs = 0;     // request to first frame at the sink
+    double joinMs = 0;        // onset distance to the piece before minus request distance
+};
+
+// Frames within 5 ms of a slice edge may be faded by the player and are not compared; a piece
+// that the next one replaces is compared up to 10 ms before the cut.
+std::vector<PieceOutcome> analysePlayback(const WaveFile &voice, const SinkRecorder &recorder,
+                                          const std::vector<TimedRequest> &requests);

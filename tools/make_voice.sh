@@ -1,0 +1,31 @@
+#!/bin/sh
+# Rebuilds resources/voice.wav and tests/data/voice_refs/ from Festival's
+# Russian voice (msu_ru_nsh_clunits).  The result is committed: CI never runs
+# the synthesizer.  The same inputs give the same bytes on every run.
+#
+#   tools/make_voice.sh            # then: /usr/bin/python3 tests/voice_check.py \
+#                                  #   resources/voice.wav tests/data/voice_refs
+set -eu
+cd "$(dirname "$0")/.."
+
+packages="festival festvox-ru sox python3-numpy"
+missing=""
+for p in $packages; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "ok installed" ||
+        missing="$missing $p"
+done
+if [ -n "$missing" ]; then
+    sudo=""
+    [ "$(id -u)" -eq 0 ] || sudo=sudo
+    # shellcheck disable=SC2086
+    $sudo apt-get install -y --no-install-recommends $missing || {
+        $sudo apt-get update
+        # shellcheck disable=SC2086
+        $sudo apt-get install -y --no-install-recommends $missing
+    }
+fi
+
+mkdir -p resources tests/data/voice_refs
+rm -f tests/data/voice_refs/*.wav
+# Debian's python3 (with python3-numpy), not whatever python3 is first on PATH
+/usr/bin/python3 tools/make_voice.py resources/voice.wav tests/data/voice_refs
