@@ -94,10 +94,11 @@ int main(int argc, char *argv[])
     int exact = 0, found = 0;
     for (size_t k = 0; k < req.size(); ++k) {
         const PieceOutcome &o = outcome[k];
-        if (!o.found) {
-            std::printf("piece %zu (%d-%d) not found\n", k, req[k].start, req[k].end);
+        if (!o.found || !o.exact || o.tailPlayed)
+            std::printf("piece %zu (%d-%d) of time %d: %s\n", k, req[k].start, req[k].end, req[k].burst,
+                        !o.found ? "not found" : !o.exact ? "not exact" : "tail played");
+        if (!o.found)
             continue;
-        }
         ++found;
         exact += o.exact && !o.tailPlayed;
         onsets.push_back(o.latencyMs);

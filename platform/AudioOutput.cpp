@@ -15,6 +15,8 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <pthread.h>
+#include <sched.h>
 #include <vector>
 
 namespace {
@@ -22,17 +24,19 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 // How the stream is fed. While there is sound to play, a worker thread wakes every few
-// milliseconds and writes exactly the frames that are due by then, keeping a fixed stretch of sound queued ahead of the speaker.
-// A request made at time t starts at the stream position due at t, so every slice reaches the
-// speaker the same delay after its request, and slices requested back to back join without a
-// gap or an overlap, however the server grants buffer space.
+// milliseconds and writes exactly the frames that are due by then, keeping a fixed stretch of
+// sound queued ahead of the speaker. A request made at time t starts at the stream position
+// due at t, so every slice reaches the speaker the same delay after its request, and slices
+// requested back to back join without a gap or an overlap, however the server grants buffer
+// space.
 constexpr int TickMs = 5;
-// What we ask the server for; it answers with about 45 ms, of which 30 ms must be queued
-// before a stream that ran dry plays again.
-constexpr int BufferMs = 60;
+// What we ask the server for; it grants 60 ms, of which 40 ms must be queued before a stream
+// that ran dry plays again.
+constexpr int BufferMs = 80;
 // The stretch queued ahead of the speaker: the server's restart threshold, so that a stream
-// waking from idle starts playing at once, with room for a late tick.
-constexpr int QueueMs = 30;
+// waking from idle starts playing at once. A tick may come late: on a busy two-core machine
+// the thread was seen waking up to 31 ms late, and with 30 ms queued some slices broke.
+constexpr int QueueMs = 40;
 // Each slice fades in and out over this long, so that cuts inside a sound do not click.
 constexpr int RampMs = 3;
 // After the last slice the stream is fed silence this long; then it is left to run dry (the
@@ -86,6 +90,13 @@ public:
     // requests until asked to finish.
     void run(const std::function<void(const QString &error)> &opened)
     {
+        // A late tick breaks a word. Where the system allows it (root, or a real-time limit
+        // granted to the user), this thread takes a modest real-time priority, as sound
+        // threads do; elsewhere it stays an ordinary thread.
+        sched_param param{};
+        param.sched_priority = 10;
+        pthread_setschedparam(pthread_self(), SCHED_FIFO, &param);
+
         const QString error = connectStream();
         opened(error);
         if (error.isEmpty())
@@ -265,7 +276,7 @@ bool AudioOutput::open(const QString &wavPath, QString *error)
         });
     });
     thread->setObjectName(QStringLiteral("tiktak-audio"));
-    thread->start(QThread::TimeCriticalPriority);
+    thread->start();
 
     if (!answer->done.tryAcquire(1, OpenTimeoutMs)) {
         // The server does not answer. Waiting for the thread would freeze the caller: it is

@@ -25,7 +25,12 @@ std::vector<PieceOutcome> analysePlayback(const WaveFile &voice, const SinkRecor
     SliceMatcher matcher(voice.samples, recorder.samples(), ramp);
 
     std::vector<PieceOutcome> out(requests.size());
-    qint64 from = 0, previousOnset = -1;
+    // The last piece found, from which the next ones are expected at their request distance.
+    qint64 refOnset = -1;
+    std::chrono::steady_clock::time_point refAt;
+    bool previousFound = false;
+    // After a miss the pieces may have moved (a stream that ran dry resumes later): look wider.
+    qint64 slack = frames(50);
     for (size_t k = 0; k < requests.size(); ++k) {
         const TimedRequest &r = requests[k];
         PieceOutcome &o = out[k];
@@ -33,10 +38,17 @@ std::vector<PieceOutcome> analysePlayback(const WaveFile &voice, const SinkRecor
         const bool followed = k + 1 < requests.size() && requests[k + 1].burst == r.burst;
         // A request that follows at once replaces what is left of this slice.
         const qint64 audible = followed ? std::min(e - s, frames(r.end - r.start + r.adjust)) : e - s;
-        const qint64 onset = matcher.find(s, e, from);
-        if (onset < 0)
+        // Search only around where the piece is due: the same word sounds again in later times.
+        const qint64 due = refOnset < 0 ? -1 : refOnset + frames(ms(r.at - refAt));
+        const qint64 onset = due < 0 ? matcher.find(s, e, 0, qint64(recorder.samples().size()))
+                                     : matcher.find(s, e, due - frames(50), due + slack);
+        o.found = onset >= 0;
+        if (!o.found) {
+            previousFound = false;
+            slack = frames(2000);
             continue;
-        o.found = true;
+        }
+        slack = frames(50);
         o.exact = matcher.mismatches(onset, s, audible - (followed ? tolerance : 0)) == 0;
         const qint64 cut = s + audible + tolerance;
         if (followed && r.adjust < 0 && cut < e - ramp) {
@@ -45,10 +57,11 @@ std::vector<PieceOutcome> analysePlayback(const WaveFile &voice, const SinkRecor
             o.tailPlayed = tail > 0 && matcher.audibleMatches(onset + (cut - s), cut, e - ramp) >= tail / 10;
         }
         o.latencyMs = ms(recorder.arrival(onset) - r.at);
-        if (previousOnset >= 0)
-            o.joinMs = (onset - previousOnset) * 1000.0 / rate - ms(r.at - requests[k - 1].at);
-        previousOnset = onset;
-        from = onset + audible - tolerance;
+        if (previousFound)
+            o.joinMs = (onset - refOnset) * 1000.0 / rate - ms(r.at - refAt);
+        refOnset = onset;
+        refAt = r.at;
+        previousFound = true;
     }
     return out;
 }

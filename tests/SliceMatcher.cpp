@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 
-qint64 SliceMatcher::find(qint64 start, qint64 end, qint64 from) const
+qint64 SliceMatcher::find(qint64 start, qint64 end, qint64 from, qint64 to) const
 {
     // Anchor on the first clearly audible frame inside the ramps: runs of silence match
     // anywhere.
@@ -14,7 +14,7 @@ qint64 SliceMatcher::find(qint64 start, qint64 end, qint64 from) const
     if (window < 32)
         return -1;
     const qint16 *pattern = m_voice.data() + anchor;
-    const qint64 last = qint64(m_played.size()) - window;
+    const qint64 last = std::min(qint64(m_played.size()) - window, to + (anchor - start));
     for (qint64 at = std::max<qint64>(from + (anchor - start), 0); at <= last; ++at) {
         if (m_played[size_t(at)] == pattern[0]
             && std::equal(pattern, pattern + window, m_played.begin() + at))

@@ -15,9 +15,9 @@ public:
     {
     }
 
-    // Where, at or after played frame `from`, the voice frames [start, end) begin to sound;
-    // -1 when they are nowhere (or when the slice holds only silence).
-    qint64 find(qint64 start, qint64 end, qint64 from) const;
+    // Where, from played frame `from` up to `to`, the voice frames [start, end) begin to
+    // sound; -1 when they are nowhere there (or when the slice holds only silence).
+    qint64 find(qint64 start, qint64 end, qint64 from, qint64 to) const;
 
     // How many frames of the slice's inside [start + ramp, start + length - ramp) differ from
     // what was played from `onset` on.

@@ -25,6 +25,10 @@ import wave
 
 import numpy as np
 
+# The reference words are named as the script that makes them names them.
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tools"))
+from make_voice import translit  # noqa: E402
+
 RATE = 22050
 LENGTH_MS = 7939
 
@@ -110,17 +114,6 @@ CONFUSABLE["двенадцать"] += ["двадцать", "две"]
 CONFUSABLE["тринадцать"] += ["тридцать", "три"]
 CONFUSABLE["четырнадцать"] += ["четыре"]
 CONFUSABLE["пятнадцать"] += ["пять"]
-
-TRANSLIT = dict(zip("абвгдеёжзийклмнопрстуфхцчшщъыьэюя",
-                    ["a", "b", "v", "g", "d", "e", "e", "zh", "z", "i", "j",
-                     "k", "l", "m", "n", "o", "p", "r", "s", "t", "u", "f",
-                     "h", "ts", "ch", "sh", "sch", "", "y", "", "e", "yu",
-                     "ya"]))
-
-
-def translit(word):
-    return "".join(TRANSLIT[c] for c in word)
-
 
 def read_wav(path):
     with wave.open(path, "rb") as w:
