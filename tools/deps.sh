@@ -4,10 +4,13 @@
 set -euo pipefail
 
 packages=(
-    cmake g++ ninja-build pkg-config
+    cmake g++ ninja-build pkg-config libxcb1-dev
     qt6-base-dev qt6-multimedia-dev qt6-qpa-plugins
     pulseaudio pulseaudio-utils       # the sound server the tests play into, and parec
     python3 python3-numpy             # the recording's checks
+    fonts-liberation                  # Liberation Mono stands in for the menu's Courier New
+    xvfb openbox x11-utils xdotool    # a real X desktop for the window tests
+    imagemagick x11-xserver-utils     # screenshots
 )
 
 missing=()

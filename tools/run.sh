@@ -7,4 +7,4 @@ build=${TIKTAK_BUILD_DIR:-$root/build}/release
 "$root/tools/deps.sh"
 cmake -S "$root" -B "$build" -G Ninja
 cmake --build "$build"
-exec "$build/tiktak-say" "$@"
+exec "$build/tiktak" "$@"

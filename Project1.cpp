@@ -1,0 +1,29 @@
+// tiktak: the talking clock. Creates the main window, ends in order on a close, a signal or
+// the end of the desktop session.
+#include "clock/U_clock.h"
+#include "platform/ExitSignals.h"
+
+#include <QApplication>
+
+int main(int argc, char *argv[])
+{
+    // Wayland gives a client no stacking order and no position of its own: run on XWayland
+    // unless the user chose a platform, and fall back to Wayland where there is none.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")
+        && (qgetenv("XDG_SESSION_TYPE") == "wayland" || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")))
+        qputenv("QT_QPA_PLATFORM", "xcb;wayland");
+
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("tiktak"));
+    QApplication::setApplicationVersion(QStringLiteral(TIKTAK_VERSION));
+    // The clock is a tool window: closing a message box must not end the program.
+    QApplication::setQuitOnLastWindowClosed(false);
+
+    TF_clock F_clock;
+    ExitSignals exitSignals;
+    QObject::connect(&exitSignals, &ExitSignals::exitRequested, &F_clock, &QWidget::close);
+    F_clock.show();
+    const int code = app.exec();
+    F_clock.FormDestroy(); // settings saved and voice released before the application goes
+    return code;
+}

@@ -1,0 +1,386 @@
+#include "clock/U_clock.h"
+
+#include "clock/Kroz1_Image.h"
+#include "platform/ConfigDir.h"
+#include "platform/DesktopWindow.h"
+#include "platform/ErrorBox.h"
+#include "platform/IniFile.h"
+#include "platform/MarginMenu.h"
+#include "platform/PlatformError.h"
+#include "platform/Rounding.h"
+#include "platform/TimeSource.h"
+#include "speech/Composer.h"
+#include "speech/VoicePlayer.h"
+
+#include <QActionGroup>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QContextMenuEvent>
+#include <QCursor>
+#include <QScreen>
+#include <QStyleHints>
+#include <QTimer>
+
+namespace {
+
+constexpr auto MenuTitle = "*             Тиктаковорчалька            *";
+
+bool onSomeScreen(const QRect &r)
+{
+    const QList<QScreen *> screens = QGuiApplication::screens();
+    return std::any_of(screens.begin(), screens.end(),
+                       [&r](const QScreen *s) { return s->geometry().intersects(r); });
+}
+
+} // namespace
+
+TF_clock::TF_clock(PiecePlayer *player, QWidget *parent)
+    : QWidget(parent, Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::Tool)
+    , m_player(player)
+{
+    setObjectName(QStringLiteral("F_clock"));
+    setWindowTitle(QStringLiteral("F_clock"));
+    setAccessibleName(ErrorBox::title());
+    resize(DesignWidth, DesignHeight);
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, Qt::black);
+    setPalette(pal);
+    setAutoFillBackground(true);
+    QFont f(QStringLiteral("MS Sans Serif"));
+    f.setPixelSize(10);
+    setFont(f);
+
+    Kroz1_Image3 = makeButton(QStringLiteral("close"), 157, 0, QStringLiteral("Закрыть"));
+    Kroz1_Image5 = makeButton(QStringLiteral("about"), 140, 0, QStringLiteral("О программе"));
+    Kroz1_Image1 = makeButton(QStringLiteral("settings"), 75, 0, QStringLiteral("Настройка"));
+    Kroz1_Image4 = makeButton(QStringLiteral("alarms"), 123, 0, QStringLiteral("Будильники"));
+    Kroz1_Image2 = makeButton(QString(), 107, 16, QStringLiteral("Сказать Время"));
+    Kroz1_Image2->resize(49, 27); // until a face gives it its picture
+    for (TKroz1_Image *b : {Kroz1_Image3, Kroz1_Image5, Kroz1_Image1, Kroz1_Image4}) {
+        connect(b, &TKroz1_Image::OnMouseUp, this, [this](TKroz1_Image *sender) {
+            ErrorBox::guard([&] { Kroz1_Image4MouseUp(sender); });
+        });
+    }
+    // Every button hands a right release on to the window's menu, after its own feedback.
+    for (TKroz1_Image *b : {Kroz1_Image3, Kroz1_Image5, Kroz1_Image1, Kroz1_Image4, Kroz1_Image2}) {
+        connect(b, &TKroz1_Image::OnMouseUp, this, [this](TKroz1_Image *, Qt::MouseButton button) {
+            if (button == Qt::RightButton)
+                popupMenu(QCursor::pos());
+        });
+    }
+    connect(Kroz1_Image3, &TKroz1_Image::OnClick, this, [this] { ErrorBox::guard([&] { Kroz1_Image3Click(); }); });
+    connect(Kroz1_Image2, &TKroz1_Image::OnClick, this, [this](TKroz1_Image *sender) {
+        ErrorBox::guard([&] { BitBtn1Click(sender); });
+    });
+
+    RxPopupMenu1 = new MarginMenu(QString::fromUtf8(MenuTitle), this);
+    N2 = makeItem(QStringLiteral("Сказать время"));
+    N3 = makeItem(QStringLiteral("Будильники"));
+    N6 = makeItem(QStringLiteral("Настройки"));
+    N5 = RxPopupMenu1->addSeparator();
+    N151 = makeItem(QStringLiteral("Говрить каждые 15 мин"));
+    N301 = makeItem(QStringLiteral("Говрить каждые 30 мин"));
+    N8 = makeItem(QStringLiteral("Говрить каждый час"));
+    N7 = RxPopupMenu1->addSeparator();
+    N10 = makeItem(QStringLiteral("Электронные"));
+    N9 = makeItem(QStringLiteral("Аналоговые"));
+    N11 = RxPopupMenu1->addSeparator();
+    N4 = makeItem(QStringLiteral("Опрограмме"));
+    N1 = makeItem(QStringLiteral("Выход"));
+    for (QAction *a : {N151, N301, N8, N10, N9}) {
+        a->setCheckable(true);
+        a->setChecked(a != N9);
+    }
+    FaceGroup = new QActionGroup(this);
+    FaceGroup->setExclusionPolicy(QActionGroup::ExclusionPolicy::ExclusiveOptional);
+    FaceGroup->addAction(N10);
+    FaceGroup->addAction(N9);
+    connect(N2, &QAction::triggered, this, [this] { ErrorBox::guard([&] { BitBtn1Click(N2); }); });
+    for (QAction *a : {N151, N301, N8}) {
+        connect(a, &QAction::triggered, this, [this, a] {
+            // Qt flips a checkable item before it reports the click; the toggle handler is what
+            // flips it here, so Qt's flip is taken back first.
+            a->setChecked(!a->isChecked());
+            ErrorBox::guard([&] { N151Click(a); });
+        });
+    }
+    connect(N1, &QAction::triggered, this, [this] { ErrorBox::guard([&] { Kroz1_Image3Click(); }); });
+
+    Timer2 = new QTimer(this);
+    Timer2->setInterval(100);
+    connect(Timer2, &QTimer::timeout, this, [this] { ErrorBox::guard([&] { Timer2Timer(); }); });
+    Timer2->start();
+    Timer3 = new QTimer(this);
+    Timer3->setInterval(10000);
+    connect(Timer3, &QTimer::timeout, this, [this] { ErrorBox::guard([&] { Timer3Timer(); }); });
+    Timer3->start();
+
+    ErrorBox::guard([&] { FormCreate(); });
+}
+
+TF_clock::~TF_clock()
+{
+    FormDestroy();
+}
+
+TKroz1_Image *TF_clock::makeButton(const QString &picture, int left, int top, const QString &hint)
+{
+    auto *b = new TKroz1_Image(this);
+    if (!picture.isEmpty())
+        b->setPicture(QImage(QStringLiteral(":/pictures/%1.png").arg(picture)));
+    b->move(left, top);
+    b->setHint(hint);
+    connect(b, &TKroz1_Image::OnMouseDown, this, [this](TKroz1_Image *sender) {
+        ErrorBox::guard([&] { Kroz1_Image4MouseDown(sender); });
+    });
+    connect(b, &TKroz1_Image::OnMouseEnter, this, [this](TKroz1_Image *sender) {
+        ErrorBox::guard([&] { Kroz1_Image2MouseEnter(sender); });
+    });
+    connect(b, &TKroz1_Image::OnMouseLeave, this, [this](TKroz1_Image *sender) {
+        ErrorBox::guard([&] { Kroz1_Image2MouseLeave(sender); });
+    });
+    return b;
+}
+
+QAction *TF_clock::makeItem(const QString &caption)
+{
+    return RxPopupMenu1->addAction(caption);
+}
+
+// --- Speech -------------------------------------------------------------------------------
+
+void TF_clock::SayDigit(quint16 n)
+{
+    Composer::SayDigit(*m_player, n);
+}
+
+void TF_clock::SayNumber(quint16 value, quint16 kind)
+{
+    // Messages are handled before each number and its unit word so that the clock repaints
+    // while the speech holds the thread.
+    Composer::SayNumber(*m_player, value, kind, [] { QCoreApplication::processEvents(); });
+}
+
+void TF_clock::BitBtn1Click(QObject *Sender)
+{
+    const QTime now = TimeSource::now().time(); // one reading for both numbers
+    SayNumber(quint16(now.hour()), Composer::KindHour);
+    // The say-time button was inverted by its press and has no mouse-up of its own: it gets
+    // its look back here, between the hour and the minute.
+    if (SaidFlag != 5 && qobject_cast<TKroz1_Image *>(Sender))
+        ColorEffect(Sender, 4);
+    SayNumber(quint16(now.minute()), Composer::KindMinute);
+}
+
+void TF_clock::Timer3Timer()
+{
+    const int m = TimeSource::now().time().minute();
+    const bool mark = (N151->isChecked() && m % 15 == 0) || (N301->isChecked() && m % 30 == 0)
+        || (N8->isChecked() && m == 0);
+    if (!mark) {
+        SaidFlag = 0;
+        return;
+    }
+    // Announce once per mark: the latch is set before speaking, so that ticks handled while the
+    // speech lets messages through, and a failure, do not announce or report again.
+    if (SaidFlag == 0) {
+        SaidFlag = 5;
+        BitBtn1Click(Kroz1_Image2);
+    }
+}
+
+void TF_clock::N151Click(QObject *Sender)
+{
+    if (auto *item = qobject_cast<QAction *>(Sender))
+        item->setChecked(!item->isChecked());
+}
+
+// --- Picture button feedback ----------------------------------------------------------------
+
+void TF_clock::ColorEffect(QObject *Sender, quint16 Effect)
+{
+    auto *image = qobject_cast<TKroz1_Image *>(Sender);
+    if (!image)
+        throw PlatformError(QStringLiteral("Invalid class typecast"));
+    ApplyColorEffect(image->picture(), Effect);
+    image->update();
+}
+
+void TF_clock::Kroz1_Image2MouseEnter(QObject *Sender)
+{
+    ColorEffect(Sender, 1);
+}
+
+void TF_clock::Kroz1_Image2MouseLeave(QObject *Sender)
+{
+    ColorEffect(Sender, 2);
+}
+
+void TF_clock::Kroz1_Image4MouseDown(QObject *Sender)
+{
+    ColorEffect(Sender, 3);
+}
+
+void TF_clock::Kroz1_Image4MouseUp(QObject *Sender)
+{
+    ColorEffect(Sender, 4);
+}
+
+// --- Commands -------------------------------------------------------------------------------
+
+void TF_clock::Kroz1_Image3Click()
+{
+    close();
+}
+
+// --- Life cycle -----------------------------------------------------------------------------
+
+void TF_clock::FormCreate()
+{
+    SaidFlag = 0;
+    if (m_player)
+        return;
+    m_voice = std::make_unique<VoicePlayer>();
+    m_player = m_voice.get();
+    if (!m_voice->Prepare())
+        setWindowTitle(QStringLiteral("Silent")); // speaking will report that no device is open
+}
+
+void TF_clock::FormShow()
+{
+    raise();
+    activateWindow();
+}
+
+QPoint TF_clock::defaultPosition()
+{
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    return QPoint(Round(screen.width() / 2.0 - DesignWidth / 2.0),
+                  Round(screen.height() / 2.0 - DesignHeight / 2.0));
+}
+
+void TF_clock::FormActivate()
+{
+    if (ActivatedMark == 8)
+        return;
+    const IniFile ini(ConfigDir::filePath(QString::fromLatin1(SettingsFileName)));
+    const QPoint byDefault = defaultPosition();
+    QPoint at(ini.ReadInteger(QStringLiteral("Posit_Form"), QStringLiteral("left"), byDefault.x()),
+              ini.ReadInteger(QStringLiteral("Posit_Form"), QStringLiteral("Top"), byDefault.y()));
+    // A borderless window without a taskbar button that lies wholly off every screen could
+    // never be reached again.
+    if (!onSomeScreen(QRect(at, size())))
+        at = byDefault;
+    move(at);
+    N8->setChecked(ini.ReadBool(QStringLiteral("Check_alarm"), QStringLiteral("1_"), true));
+    N151->setChecked(ini.ReadBool(QStringLiteral("Check_alarm"), QStringLiteral("15_"), true));
+    N301->setChecked(ini.ReadBool(QStringLiteral("Check_alarm"), QStringLiteral("30_"), true));
+    // One group: checking "analog" after "digital" unchecks "digital".
+    N10->setChecked(ini.ReadBool(QStringLiteral("Check_digital"), QStringLiteral("digital"), true));
+    N9->setChecked(ini.ReadBool(QStringLiteral("Check_digital"), QStringLiteral("analog"), false));
+    ActivatedMark = 8;
+}
+
+void TF_clock::FormDestroy()
+{
+    if (m_destroyed)
+        return;
+    m_destroyed = true;
+    try {
+        IniFile ini(ConfigDir::filePath(QString::fromLatin1(SettingsFileName)));
+        ini.WriteInteger(QStringLiteral("Posit_Form"), QStringLiteral("left"), x());
+        ini.WriteInteger(QStringLiteral("Posit_Form"), QStringLiteral("Top"), y());
+        ini.WriteBool(QStringLiteral("Check_alarm"), QStringLiteral("1_"), N8->isChecked());
+        ini.WriteBool(QStringLiteral("Check_alarm"), QStringLiteral("15_"), N151->isChecked());
+        ini.WriteBool(QStringLiteral("Check_alarm"), QStringLiteral("30_"), N301->isChecked());
+        ini.WriteBool(QStringLiteral("Check_digital"), QStringLiteral("analog"), N9->isChecked());
+        ini.WriteBool(QStringLiteral("Check_digital"), QStringLiteral("digital"), N10->isChecked());
+    } catch (...) {
+        // nothing to be done about it at exit
+    }
+    try {
+        if (m_voice)
+            m_voice->Release();
+    } catch (...) {
+    }
+}
+
+void TF_clock::Timer2Timer()
+{
+    DesktopWindow::keepOffTaskbar(this);
+    Timer2->stop();
+}
+
+// --- Window behaviour -----------------------------------------------------------------------
+
+void TF_clock::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    // The settings are restored before the window first appears, so it never shows at a
+    // position it then leaves.
+    ErrorBox::guard([&] { FormActivate(); });
+    FormShow();
+    // The window manager forgets this whenever the window is hidden; ask again once it is mapped.
+    QTimer::singleShot(0, this, [this] { DesktopWindow::keepOffTaskbar(this); });
+}
+
+bool TF_clock::event(QEvent *event)
+{
+    if (event->type() == QEvent::WindowActivate)
+        ErrorBox::guard([&] { FormActivate(); });
+    return QWidget::event(event);
+}
+
+void TF_clock::closeEvent(QCloseEvent *event)
+{
+    event->accept();
+    qApp->quit();
+}
+
+void TF_clock::mousePressEvent(QMouseEvent *event)
+{
+    m_pressed = true;
+    m_movingByHand = false;
+    m_pressPos = event->globalPosition().toPoint() - pos();
+}
+
+void TF_clock::mouseMoveEvent(QMouseEvent *event)
+{
+    if (!m_pressed)
+        return;
+    const QPoint global = event->globalPosition().toPoint();
+    // The window manager's move is started only once the pointer has really moved: started on
+    // the press of a quick click it can stay stuck following the pointer.
+    if (!m_movingByHand) {
+        if ((global - pos() - m_pressPos).manhattanLength() < QApplication::startDragDistance())
+            return;
+        move(global - m_pressPos); // catch up with the pointer before the window manager takes over
+        if (DesktopWindow::startMove(this)) {
+            m_pressed = false;
+            return;
+        }
+        m_movingByHand = true;
+    }
+    move(global - m_pressPos);
+}
+
+void TF_clock::mouseReleaseEvent(QMouseEvent *event)
+{
+    m_pressed = false;
+    m_movingByHand = false;
+    if (event->button() == Qt::RightButton)
+        popupMenu(event->globalPosition().toPoint());
+}
+
+void TF_clock::contextMenuEvent(QContextMenuEvent *event)
+{
+    // The mouse opens the menu on the right button's release; the keyboard's menu key here.
+    if (event->reason() != QContextMenuEvent::Mouse)
+        popupMenu(mapToGlobal(rect().center()));
+    event->accept();
+}
+
+void TF_clock::popupMenu(const QPoint &globalPos)
+{
+    RxPopupMenu1->popup(globalPos);
+}

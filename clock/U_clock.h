@@ -1,0 +1,96 @@
+// The clock's main window: the program itself. It owns the voice, the timers, the popup menu and
+// the picture buttons, keeps its position and switches in the clock settings file, and ends the
+// program when it closes.
+#pragma once
+
+#include <QWidget>
+
+#include <memory>
+
+class MarginMenu;
+class PiecePlayer;
+class QAction;
+class QActionGroup;
+class QTimer;
+class TKroz1_Image;
+class VoicePlayer;
+
+class TF_clock : public QWidget
+{
+    Q_OBJECT
+
+public:
+    // The clock speaks through its own voice, or through `player` when one is given (tests).
+    explicit TF_clock(PiecePlayer *player = nullptr, QWidget *parent = nullptr);
+    ~TF_clock() override;
+
+    static constexpr int DesignWidth = 187;
+    static constexpr int DesignHeight = 128;
+    static constexpr const char *SettingsFileName = "lum_Clock.INI";
+
+    // Controls, in the order the window creates them.
+    TKroz1_Image *Kroz1_Image3; // close
+    TKroz1_Image *Kroz1_Image5; // about
+    TKroz1_Image *Kroz1_Image1; // options
+    TKroz1_Image *Kroz1_Image4; // alarms
+    TKroz1_Image *Kroz1_Image2; // say the time
+    QTimer *Timer2;             // takes the window off the taskbar once, 100 ms after start
+    QTimer *Timer3;             // the announcement scheduler, every 10 s
+    MarginMenu *RxPopupMenu1;
+    QAction *N2, *N3, *N6, *N5, *N151, *N301, *N8, *N7, *N10, *N9, *N11, *N4, *N1;
+    QActionGroup *FaceGroup; // N10 and N9: at most one checked
+
+    quint16 SaidFlag = 0;      // 5 once the current announcement mark has been spoken
+    quint16 ActivatedMark = 0; // 8 once the settings have been restored
+
+    // Speech.
+    void SayDigit(quint16 n);
+    void SayNumber(quint16 value, quint16 kind);
+    void BitBtn1Click(QObject *Sender);
+    void Timer3Timer();
+    void N151Click(QObject *Sender);
+
+    // Recolours a picture button's picture in place (1, 2: exchange green and blue; 3, 4: invert).
+    // Throws PlatformError "Invalid class typecast" for a sender that is not a picture button.
+    static void ColorEffect(QObject *Sender, quint16 Effect);
+    void Kroz1_Image2MouseEnter(QObject *Sender);
+    void Kroz1_Image2MouseLeave(QObject *Sender);
+    void Kroz1_Image4MouseDown(QObject *Sender);
+    void Kroz1_Image4MouseUp(QObject *Sender);
+
+    // Commands.
+    void Kroz1_Image3Click();
+
+    // Life cycle.
+    void FormCreate();
+    void FormShow();
+    void FormActivate();
+    void FormDestroy();
+    void Timer2Timer();
+
+    // Where the window goes when the settings hold no usable position: centred on the primary
+    // screen for the designed size, rounding halves to even.
+    static QPoint defaultPosition();
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    bool event(QEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void contextMenuEvent(QContextMenuEvent *event) override;
+
+private:
+    TKroz1_Image *makeButton(const QString &picture, int left, int top, const QString &hint);
+    QAction *makeItem(const QString &caption);
+    void popupMenu(const QPoint &globalPos);
+
+    std::unique_ptr<VoicePlayer> m_voice;
+    PiecePlayer *m_player;
+    bool m_destroyed = false;
+    // Dragging the window by hand where the window manager cannot.
+    QPoint m_pressPos;
+    bool m_pressed = false;
+    bool m_movingByHand = false;
+};

@@ -1,0 +1,16 @@
+// Where the clock keeps its INI files: $XDG_CONFIG_HOME/tiktak, else ~/.config/tiktak.
+#pragma once
+
+#include <QString>
+
+class ConfigDir
+{
+public:
+    // The directory, without creating it: IniFile creates it (mode 0700) on the first write, so
+    // merely starting the clock leaves nothing behind. An empty or relative XDG_CONFIG_HOME is
+    // ignored, as the XDG base directory rules ask.
+    static QString path();
+
+    // fileName inside that directory.
+    static QString filePath(const QString &fileName);
+};

@@ -1,0 +1,18 @@
+// What the window system offers the clock's borderless window beyond Qt: staying off the
+// taskbar and the pager, and being dragged by the window manager.
+#pragma once
+
+class QWidget;
+class QPoint;
+
+class DesktopWindow
+{
+public:
+    // Asks the window manager to keep the window off the taskbar and the pager. Window managers
+    // drop the request when the window is hidden: call it again after every show.
+    static void keepOffTaskbar(QWidget *window);
+
+    // Lets the window manager move the window with the pointer, as if its title bar had been
+    // grabbed; where it cannot (no window manager), returns false.
+    static bool startMove(QWidget *window);
+};

@@ -1,0 +1,22 @@
+// Turns SIGTERM, SIGINT and SIGHUP into a Qt signal, so that the program ends in order (settings
+// saved, voice released) when it is killed politely, interrupted or its session ends.
+#pragma once
+
+#include <QObject>
+
+class QSocketNotifier;
+
+class ExitSignals : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit ExitSignals(QObject *parent = nullptr);
+    ~ExitSignals() override;
+
+Q_SIGNALS:
+    void exitRequested(int signalNumber);
+
+private:
+    QSocketNotifier *m_notifier = nullptr;
+};

@@ -1,0 +1,461 @@
+#include "platform/IniFile.h"
+#include "platform/PlatformError.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <limits>
+#include <optional>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// Windows programs handed their profile reader a 2048-byte buffer.
+constexpr qsizetype MaxValueLength = 2047;
+
+const QByteArray Utf8Bom("\xEF\xBB\xBF");
+
+// Windows-1251 from 0x80 to 0xFF; 0x98 is unassigned and kept as U+0098, as Windows does.
+const char16_t Cp1251High[128] = {
+    0x0402, 0x0403, 0x201A, 0x0453, 0x201E, 0x2026, 0x2020, 0x2021, // 80
+    0x20AC, 0x2030, 0x0409, 0x2039, 0x040A, 0x040C, 0x040B, 0x040F, // 88
+    0x0452, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014, // 90
+    0x0098, 0x2122, 0x0459, 0x203A, 0x045A, 0x045C, 0x045B, 0x045F, // 98
+    0x00A0, 0x040E, 0x045E, 0x0408, 0x00A4, 0x0490, 0x00A6, 0x00A7, // A0
+    0x0401, 0x00A9, 0x0404, 0x00AB, 0x00AC, 0x00AD, 0x00AE, 0x0407, // A8
+    0x00B0, 0x00B1, 0x0406, 0x0456, 0x0491, 0x00B5, 0x00B6, 0x00B7, // B0
+    0x0451, 0x2116, 0x0454, 0x00BB, 0x0458, 0x0405, 0x0455, 0x0457, // B8
+    0x0410, 0x0411, 0x0412, 0x0413, 0x0414, 0x0415, 0x0416, 0x0417, // C0: А to Я, then а to я
+    0x0418, 0x0419, 0x041A, 0x041B, 0x041C, 0x041D, 0x041E, 0x041F,
+    0x0420, 0x0421, 0x0422, 0x0423, 0x0424, 0x0425, 0x0426, 0x0427,
+    0x0428, 0x0429, 0x042A, 0x042B, 0x042C, 0x042D, 0x042E, 0x042F,
+    0x0430, 0x0431, 0x0432, 0x0433, 0x0434, 0x0435, 0x0436, 0x0437,
+    0x0438, 0x0439, 0x043A, 0x043B, 0x043C, 0x043D, 0x043E, 0x043F,
+    0x0440, 0x0441, 0x0442, 0x0443, 0x0444, 0x0445, 0x0446, 0x0447,
+    0x0448, 0x0449, 0x044A, 0x044B, 0x044C, 0x044D, 0x044E, 0x044F,
+};
+
+QString fromCp1251(const QByteArray &bytes)
+{
+    QString text(bytes.size(), Qt::Uninitialized);
+    for (qsizetype i = 0; i < bytes.size(); ++i) {
+        const auto b = uchar(bytes[i]);
+        text[i] = b < 0x80 ? QChar(b) : QChar(Cp1251High[b - 0x80]);
+    }
+    return text;
+}
+
+bool isBlank(QChar c)
+{
+    return c == u' ' || c == u'\t';
+}
+
+QStringView trimBlanks(QStringView s)
+{
+    while (!s.isEmpty() && isBlank(s.front()))
+        s = s.mid(1);
+    while (!s.isEmpty() && isBlank(s.back()))
+        s.chop(1);
+    return s;
+}
+
+// A value as the reader returns it from the text after '='.
+QString unquote(QStringView raw)
+{
+    QStringView v = trimBlanks(raw);
+    if (v.size() >= 2 && (v.front() == u'"' || v.front() == u'\'') && v.back() == v.front())
+        v = v.mid(1, v.size() - 2);
+    return v.toString();
+}
+
+// The text to put after '=' so that the reader gives value back.
+QString quoteIfNeeded(QString value)
+{
+    value.replace(u'\r', u' ').replace(u'\n', u' ');
+    if (unquote(value) != value)
+        value = u'"' + value + u'"';
+    return value;
+}
+
+bool sameName(const QString &a, const QString &b)
+{
+    return QString::compare(a, b, Qt::CaseInsensitive) == 0;
+}
+
+std::optional<int> parseInteger(QStringView s)
+{
+    if (s.size() > 2 && s[0] == u'0' && (s[1] == u'x' || s[1] == u'X')) {
+        quint64 n = 0;
+        for (QChar c : s.mid(2)) {
+            const int digit = c >= u'0' && c <= u'9'   ? c.unicode() - u'0'
+                              : c >= u'a' && c <= u'f' ? c.unicode() - u'a' + 10
+                              : c >= u'A' && c <= u'F' ? c.unicode() - u'A' + 10
+                                                       : -1;
+            if (digit < 0)
+                return std::nullopt;
+            n = n * 16 + quint64(digit);
+            if (n > 0xFFFFFFFFu)
+                return std::nullopt;
+        }
+        return int(quint32(n));
+    }
+    const bool negative = s.startsWith(u'-');
+    if (negative || s.startsWith(u'+'))
+        s = s.mid(1);
+    if (s.isEmpty())
+        return std::nullopt;
+    qint64 n = 0;
+    for (QChar c : s) {
+        if (c < u'0' || c > u'9')
+            return std::nullopt;
+        n = n * 10 + (c.unicode() - u'0');
+        if (n > qint64(1) << 31)
+            return std::nullopt;
+    }
+    n = negative ? -n : n;
+    if (n > std::numeric_limits<int>::max())
+        return std::nullopt;
+    return int(n);
+}
+
+// Creates dir and its missing parents, each with mode 0700.
+bool makeDirectory(const QByteArray &dir)
+{
+    struct stat st;
+    if (::stat(dir.constData(), &st) == 0)
+        return S_ISDIR(st.st_mode);
+    const qsizetype slash = dir.lastIndexOf('/');
+    if (slash > 0 && !makeDirectory(dir.left(slash)))
+        return false;
+    if (::mkdir(dir.constData(), 0700) == 0)
+        return true;
+    return errno == EEXIST && ::stat(dir.constData(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool writeAll(int fd, const QByteArray &data)
+{
+    for (qsizetype done = 0; done < data.size();) {
+        const ssize_t n = ::write(fd, data.constData() + done, size_t(data.size() - done));
+        if (n > 0)
+            done += n;
+        else if (n == 0 || errno != EINTR)
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+IniFile::IniFile(const QString &fileName)
+    : m_fileName(fileName)
+{
+    refresh();
+}
+
+IniFile::Line IniFile::parse(const QString &text, const QString &ending)
+{
+    Line line;
+    line.text = text;
+    line.ending = ending;
+    const QStringView t = trimBlanks(text);
+    if (t.startsWith(u';'))
+        return line;
+    if (t.startsWith(u'[')) {
+        const qsizetype close = t.lastIndexOf(u']');
+        if (close > 0) {
+            line.kind = Line::Section;
+            line.name = trimBlanks(t.mid(1, close - 1)).toString();
+        }
+        return line;
+    }
+    const qsizetype eq = text.indexOf(u'=');
+    if (eq < 0)
+        return line;
+    line.name = trimBlanks(QStringView(text).left(eq)).toString();
+    if (!line.name.isEmpty()) {
+        line.kind = Line::Key;
+        line.value = unquote(QStringView(text).mid(eq + 1));
+    }
+    return line;
+}
+
+qsizetype IniFile::findSection(const Lines &lines, const QString &section)
+{
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        if (lines[i].kind == Line::Section && sameName(lines[i].name, section))
+            return i;
+    }
+    return -1;
+}
+
+qsizetype IniFile::sectionEnd(const Lines &lines, qsizetype header)
+{
+    qsizetype i = header + 1;
+    while (i < lines.size() && lines[i].kind != Line::Section)
+        ++i;
+    return i;
+}
+
+qsizetype IniFile::findKey(const Lines &lines, const QString &section, const QString &key)
+{
+    const qsizetype header = findSection(lines, section);
+    if (header < 0)
+        return -1;
+    const qsizetype end = sectionEnd(lines, header);
+    for (qsizetype i = header + 1; i < end; ++i) {
+        if (lines[i].kind == Line::Key && sameName(lines[i].name, key))
+            return i;
+    }
+    return -1;
+}
+
+IniFile::Stamp IniFile::stampOf(const QString &fileName)
+{
+    struct stat st;
+    if (::stat(QFile::encodeName(fileName).constData(), &st) != 0)
+        return {};
+    constexpr qint64 Billion = 1000000000;
+    return {true,
+            qint64(st.st_dev),
+            qint64(st.st_ino),
+            qint64(st.st_size),
+            st.st_mtim.tv_sec * Billion + st.st_mtim.tv_nsec,
+            st.st_ctim.tv_sec * Billion + st.st_ctim.tv_nsec};
+}
+
+void IniFile::refresh() const
+{
+    const Stamp stamp = stampOf(m_fileName);
+    if (stamp == m_stamp)
+        return;
+    m_stamp = stamp;
+    m_lines.clear();
+    m_bom = false;
+    m_unreadable = false;
+    if (!stamp.exists)
+        return;
+
+    QFile file(m_fileName);
+    QByteArray bytes;
+    if (file.open(QIODevice::ReadOnly))
+        bytes = file.readAll();
+    if (!file.isOpen() || file.error() != QFileDevice::NoError) {
+        m_unreadable = true;
+        return;
+    }
+    if (bytes.startsWith(Utf8Bom)) {
+        m_bom = true;
+        bytes.remove(0, Utf8Bom.size());
+    }
+    const QString text = bytes.isValidUtf8() ? QString::fromUtf8(bytes) : fromCp1251(bytes);
+
+    for (qsizetype start = 0; start < text.size();) {
+        qsizetype next = text.indexOf(u'\n', start);
+        next = next < 0 ? text.size() : next + 1;
+        qsizetype end = next;
+        if (end > start && text[end - 1] == u'\n')
+            --end;
+        if (end > start && text[end - 1] == u'\r')
+            --end;
+        m_lines << parse(text.mid(start, end - start), text.mid(end, next - end));
+        start = next;
+    }
+}
+
+QString IniFile::ReadString(const QString &section, const QString &key,
+                            const QString &defaultValue) const
+{
+    refresh();
+    const qsizetype i = findKey(m_lines, section, key);
+    if (i < 0)
+        return defaultValue;
+    QString value = m_lines[i].value;
+    if (value.size() > MaxValueLength) {
+        value.truncate(MaxValueLength);
+        if (value.back().isHighSurrogate())
+            value.chop(1);
+    }
+    return value;
+}
+
+int IniFile::ReadInteger(const QString &section, const QString &key, int defaultValue) const
+{
+    return parseInteger(ReadString(section, key, QString())).value_or(defaultValue);
+}
+
+bool IniFile::ReadBool(const QString &section, const QString &key, bool defaultValue) const
+{
+    return ReadInteger(section, key, defaultValue ? 1 : 0) != 0;
+}
+
+QStringList IniFile::ReadSections() const
+{
+    refresh();
+    QStringList names;
+    for (const Line &line : std::as_const(m_lines)) {
+        if (line.kind == Line::Section && !names.contains(line.name, Qt::CaseInsensitive))
+            names << line.name;
+    }
+    return names;
+}
+
+QStringList IniFile::ReadSection(const QString &section) const
+{
+    refresh();
+    QStringList keys;
+    const qsizetype header = findSection(m_lines, section);
+    if (header < 0)
+        return keys;
+    const qsizetype end = sectionEnd(m_lines, header);
+    for (qsizetype i = header + 1; i < end; ++i) {
+        if (m_lines[i].kind == Line::Key && !keys.contains(m_lines[i].name, Qt::CaseInsensitive))
+            keys << m_lines[i].name;
+    }
+    return keys;
+}
+
+bool IniFile::SectionExists(const QString &section) const
+{
+    return !ReadSection(section).isEmpty();
+}
+
+bool IniFile::ValueExists(const QString &section, const QString &key) const
+{
+    refresh();
+    return findKey(m_lines, section, key) >= 0;
+}
+
+void IniFile::WriteString(const QString &section, const QString &key, const QString &value)
+{
+    const QString stored = quoteIfNeeded(value);
+    change([&](Lines &lines) {
+        const qsizetype existing = findKey(lines, section, key);
+        if (existing >= 0) {
+            Line &line = lines[existing];
+            line = parse(line.text.left(line.text.indexOf(u'=') + 1) + stored, line.ending);
+            return true;
+        }
+        // The file's own line ending for new lines: the first one decides.
+        QString newline = QStringLiteral("\n");
+        for (const Line &line : std::as_const(lines)) {
+            if (line.ending.endsWith(u'\n')) {
+                newline = line.ending;
+                break;
+            }
+        }
+        const auto insert = [&](qsizetype at, const QString &text) {
+            if (at > 0 && !lines[at - 1].ending.endsWith(u'\n'))
+                lines[at - 1].ending = newline;
+            lines.insert(at, parse(text, newline));
+        };
+        const QString keyLine = key + u'=' + stored;
+        qsizetype at = findSection(lines, section);
+        if (at < 0) {
+            insert(lines.size(), u'[' + section + u']');
+            insert(lines.size(), keyLine);
+            return true;
+        }
+        // After the section's last key, so that comments and blank lines closing it stay last.
+        const qsizetype end = sectionEnd(lines, at);
+        for (qsizetype i = at + 1; i < end; ++i) {
+            if (lines[i].kind == Line::Key)
+                at = i;
+        }
+        insert(at + 1, keyLine);
+        return true;
+    });
+}
+
+void IniFile::WriteInteger(const QString &section, const QString &key, int value)
+{
+    WriteString(section, key, QString::number(value));
+}
+
+void IniFile::WriteBool(const QString &section, const QString &key, bool value)
+{
+    WriteString(section, key, value ? QStringLiteral("1") : QStringLiteral("0"));
+}
+
+void IniFile::EraseSection(const QString &section)
+{
+    change([&](Lines &lines) {
+        bool changed = false;
+        for (qsizetype i = findSection(lines, section); i >= 0; i = findSection(lines, section)) {
+            lines.remove(i, sectionEnd(lines, i) - i);
+            changed = true;
+        }
+        return changed;
+    });
+}
+
+void IniFile::DeleteKey(const QString &section, const QString &key)
+{
+    change([&](Lines &lines) {
+        bool changed = false;
+        for (qsizetype i = findKey(lines, section, key); i >= 0; i = findKey(lines, section, key)) {
+            lines.remove(i);
+            changed = true;
+        }
+        return changed;
+    });
+}
+
+void IniFile::change(const std::function<bool(Lines &)> &edit)
+{
+    // Start from the file as it is now, so that another writer's changes are not lost.
+    refresh();
+    if (m_unreadable)
+        writeFailed();
+    Lines lines = m_lines;
+    if (!edit(lines))
+        return;
+    save(lines);
+    m_lines = lines;
+    m_stamp = stampOf(m_fileName);
+}
+
+// Replaces the file in one rename, so that a crash leaves either the old content or the new.
+void IniFile::save(const Lines &lines) const
+{
+    QByteArray data = m_bom ? Utf8Bom : QByteArray();
+    for (const Line &line : lines)
+        data += (line.text + line.ending).toUtf8();
+
+    // Write through a symbolic link rather than replace it.
+    const QFileInfo info(m_fileName);
+    const QString canonical = info.canonicalFilePath();
+    const QByteArray target = QFile::encodeName(canonical.isEmpty() ? info.absoluteFilePath() : canonical);
+    const QByteArray dir = target.left(target.lastIndexOf('/'));
+    if (!dir.isEmpty() && !makeDirectory(dir))
+        writeFailed();
+
+    mode_t mode = 0600;
+    struct stat st;
+    if (::stat(target.constData(), &st) == 0)
+        mode = st.st_mode & 07777;
+
+    QByteArray temporary = dir + "/." + target.mid(dir.size() + 1) + ".XXXXXX";
+    const int fd = ::mkstemp(temporary.data());
+    if (fd < 0)
+        writeFailed();
+    bool ok = ::fchmod(fd, mode) == 0 && writeAll(fd, data) && ::fsync(fd) == 0;
+    ok = ::close(fd) == 0 && ok;
+    if (!ok || ::rename(temporary.constData(), target.constData()) != 0) {
+        ::unlink(temporary.constData());
+        writeFailed();
+    }
+    // Make the rename itself durable; some file systems cannot sync a directory, which is harmless.
+    const int dirFd = ::open(dir.isEmpty() ? "/" : dir.constData(), O_RDONLY | O_DIRECTORY);
+    if (dirFd >= 0) {
+        ::fsync(dirFd);
+        ::close(dirFd);
+    }
+}
+
+void IniFile::writeFailed() const
+{
+    throw PlatformError(QStringLiteral("Unable to write to %1").arg(QFileInfo(m_fileName).fileName()));
+}

@@ -1,0 +1,106 @@
+#!/usr/bin/python3
+"""The real program on a real X server with a window manager (Xvfb + openbox), speaking into
+the test sound server (run under with-pulse.sh): where its window maps, what the window manager
+was told, a click on the say-time button heard at the sink, the close button ending it, and the
+settings file it leaves.
+
+    tests/with-pulse.sh /usr/bin/python3 tests/system_clock.py BUILD_DIR/tiktak
+"""
+import os
+import subprocess
+import sys
+import tempfile
+import time
+
+import numpy as np
+
+from xdesktop import find_window, start_display, xdotool, xprop
+
+failures = []
+passes = []
+
+
+def check(ok, what):
+    print(("ok   " if ok else "FAIL ") + what)
+    (passes if ok else failures).append(what)
+
+
+def exit_code(process):
+    """The exit code within 5 s, or None."""
+    try:
+        return process.wait(5)
+    except subprocess.TimeoutExpired:
+        return None
+
+
+def main():
+    binary = os.path.abspath(sys.argv[1])
+    xvfb, wm = start_display()
+    config = tempfile.mkdtemp()
+    env = dict(os.environ, XDG_CONFIG_HOME=config, TEMP=config)
+    env.pop("QT_QPA_PLATFORM", None)
+    recording = tempfile.NamedTemporaryFile(suffix=".raw")
+    parec = subprocess.Popen(["parec", "-d", "out.monitor", "--raw", "--format=s16le", "--rate=22050",
+                              "--channels=1", "--latency-msec=5"], stdout=recording)
+    clock = subprocess.Popen([binary], env=env)
+    try:
+        started = time.time()
+        w = find_window(clock.pid, 10)
+        check(w is not None, "the window maps (%.0f ms)" % ((time.time() - started) * 1000))
+        if w is None:
+            return
+        geometry = xdotool("getwindowgeometry", w)
+        check("Position: 418,320" in geometry, "first start centres 187 x 128 on 1024 x 768: " + geometry.split("\n")[1].strip())
+        time.sleep(0.5)  # the taskbar request follows the mapping
+        props = xprop("-id", w, "_NET_WM_STATE", "_NET_FRAME_EXTENTS", "WM_NAME")
+        check("_NET_WM_STATE_ABOVE" in props, "always on top")
+        check("_NET_WM_STATE_SKIP_TASKBAR" in props, "no taskbar button")
+        check("_NET_FRAME_EXTENTS(CARDINAL) = 0, 0, 0, 0" in props, "no decorations")
+        check('WM_NAME(STRING) = "F_clock"' in props, "the voice was prepared (caption F_clock, not Silent)")
+
+        # The say-time button: 49 x 27 at 107,16 of the window.
+        xdotool("mousemove", str(418 + 107 + 24), str(320 + 16 + 13), "click", "1")
+        time.sleep(5)
+        parec.terminate()
+        parec.wait()
+        played = np.fromfile(recording.name, dtype="<i2")
+        loud = np.count_nonzero(np.abs(played.astype(np.int32)) > 1000) / 22050
+        check(loud > 0.5, "a click on the say-time button is heard (%.2f s of speech)" % loud)
+
+        xdotool("mousemove", str(418 + 157 + 14), str(320 + 7), "click", "1")
+        code = exit_code(clock)
+        check(code == 0, "the close button ends the program (exit code %s)" % code)
+        settings = open(os.path.join(config, "tiktak", "lum_Clock.INI")).read()
+        expected = ("[Posit_Form]\nleft=418\nTop=320\n[Check_alarm]\n1_=1\n15_=1\n30_=1\n"
+                    "[Check_digital]\nanalog=0\ndigital=1\n")
+        check(settings == expected, "lum_Clock.INI holds the position and switches in order")
+        check(not [f for f in os.listdir(config) if f.startswith("aaa-")], "the voice file is deleted")
+
+        # Second start: the stored position; a switch changed from the menu; SIGTERM ends in order.
+        with open(os.path.join(config, "tiktak", "lum_Clock.INI"), "w") as f:
+            f.write(expected.replace("left=418", "left=100").replace("Top=320", "Top=50"))
+        clock = subprocess.Popen([binary], env=env)
+        w = find_window(clock.pid, 10)
+        check(w is not None and "Position: 100,50" in xdotool("getwindowgeometry", w), "the stored position is restored")
+        xdotool("mousemove", "150", "100", "click", "3")
+        time.sleep(0.5)
+        # Сказать время, Будильники, Настройки, 15, 30, час: the sixth item is the hourly switch.
+        xdotool("key", "Down", "Down", "Down", "Down", "Down", "Down", "Return")
+        time.sleep(0.3)
+        clock.terminate()
+        code = exit_code(clock)
+        check(code == 0, "SIGTERM ends the program in order (exit code %s)" % code)
+        settings = open(os.path.join(config, "tiktak", "lum_Clock.INI")).read()
+        check("left=100\nTop=50\n" in settings and "1_=0\n" in settings,
+              "the settings are saved on SIGTERM, with the switch changed from the menu")
+    finally:
+        for p in (clock, parec, wm, xvfb):
+            if p.poll() is None:
+                p.kill()
+                p.wait()
+    print("%d passed, %d failed" % (len(passes), len(failures)))
+
+
+if __name__ == "__main__":
+    main()
+    sys.exit(1 if failures else 0)

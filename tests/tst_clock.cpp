@@ -1,0 +1,313 @@
+// The main window offscreen: the announcement scheduler, the say-time command, the settings
+// file, the error box, dragging.
+#include "clock/Kroz1_Image.h"
+#include "clock/U_clock.h"
+#include "platform/ErrorBox.h"
+#include "platform/PlatformError.h"
+#include "platform/Rounding.h"
+#include "platform/TimeSource.h"
+#include "speech/PiecePlayer.h"
+
+#include <QAction>
+#include <QFile>
+#include <QMouseEvent>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+// Notes the pieces it is asked for; can fail like a player that never opened.
+class RecordingPlayer : public PiecePlayer
+{
+public:
+    void PlayPiece(qint32 start, qint32 end, qint32) override
+    {
+        if (failing)
+            throw PlatformError(QStringLiteral("No MCI device open"));
+        if (onPiece)
+            onPiece(start, end);
+        pieces << QStringLiteral("%1-%2").arg(start).arg(end);
+    }
+    QStringList pieces;
+    bool failing = false;
+    std::function<void(qint32, qint32)> onPiece;
+};
+
+void setNow(const QDateTime &t)
+{
+    TimeSource::set([t] { return t; });
+}
+
+QDateTime at(const char *hhmmss)
+{
+    return QDateTime(QDate(2026, 12, 13), QTime::fromString(QString::fromLatin1(hhmmss), QStringLiteral("hh:mm:ss")));
+}
+
+} // namespace
+
+class TestClock : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_config;
+    QStringList m_errors;
+
+    QString settingsPath() const { return m_config.path() + QStringLiteral("/tiktak/lum_Clock.INI"); }
+
+    void writeSettings(const QByteArray &text)
+    {
+        QDir().mkpath(m_config.path() + QStringLiteral("/tiktak"));
+        QFile f(settingsPath());
+        QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(text);
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        qputenv("XDG_CONFIG_HOME", m_config.path().toLocal8Bit());
+        ErrorBox::setSink([this](const QString &text) { m_errors << text; });
+    }
+
+    void init()
+    {
+        m_errors.clear();
+        QFile::remove(settingsPath());
+        TimeSource::set({});
+    }
+
+    // Ticks every 10 s from 11:59:55 to 13:00:55; lists the ticks that announced.
+    void schedulerOncePerMark_data()
+    {
+        QTest::addColumn<bool>("n151");
+        QTest::addColumn<bool>("n301");
+        QTest::addColumn<bool>("n8");
+        QTest::addColumn<QStringList>("announced");
+        const QStringList quarters{"12:00:05", "12:15:05", "12:30:05", "12:45:05", "13:00:05"};
+        QTest::newRow("all") << true << true << true << quarters;
+        QTest::newRow("15 only") << true << false << false << quarters;
+        QTest::newRow("30 only") << false << true << false << QStringList{"12:00:05", "12:30:05", "13:00:05"};
+        QTest::newRow("hour only") << false << false << true << QStringList{"12:00:05", "13:00:05"};
+        QTest::newRow("none") << false << false << false << QStringList{};
+    }
+
+    void schedulerOncePerMark()
+    {
+        QFETCH(bool, n151);
+        QFETCH(bool, n301);
+        QFETCH(bool, n8);
+        QFETCH(QStringList, announced);
+        RecordingPlayer player;
+        TF_clock clock(&player);
+        clock.N151->setChecked(n151);
+        clock.N301->setChecked(n301);
+        clock.N8->setChecked(n8);
+        QStringList ticks;
+        for (QDateTime t = at("11:59:55"); t <= at("13:00:55"); t = t.addSecs(10)) {
+            setNow(t);
+            const qsizetype before = player.pieces.size();
+            clock.Timer3Timer();
+            if (player.pieces.size() != before)
+                ticks << t.toString(QStringLiteral("hh:mm:ss"));
+        }
+        QCOMPARE(ticks, announced);
+        if (!announced.isEmpty()) // the 12:00 mark: двенадцать часов ноль минут
+            QCOMPARE(player.pieces.mid(0, 5), (QStringList{"550-860", "4080-4520", "6250-6980", "0-250", "7230-7900"}));
+    }
+
+    // The latch is set before speaking: a voice that fails is reported once per mark.
+    void failureReportedOncePerMark()
+    {
+        RecordingPlayer player;
+        player.failing = true;
+        TF_clock clock(&player);
+        for (const char *t : {"12:00:05", "12:00:15", "12:00:55", "12:01:05", "12:15:05", "12:15:15"}) {
+            setNow(at(t));
+            ErrorBox::guard([&] { clock.Timer3Timer(); });
+        }
+        QCOMPARE(m_errors, (QStringList{"No MCI device open.", "No MCI device open."}));
+    }
+
+    void sayTimeFromTheMenuLeavesThePictures()
+    {
+        RecordingPlayer player;
+        TF_clock clock(&player);
+        const QList<TKroz1_Image *> buttons = clock.findChildren<TKroz1_Image *>();
+        QCOMPARE(buttons.size(), 5);
+        QList<QImage> before;
+        for (TKroz1_Image *b : buttons)
+            before << b->picture().copy();
+        setNow(at("09:41:30"));
+        clock.N2->trigger();
+        QCOMPARE(player.pieces, (QStringList{"2900-3330", "6250-6980", "5200-5650", "250-620", "7230-7900", "6980-7050"}));
+        for (int i = 0; i < buttons.size(); ++i)
+            QVERIFY(buttons[i]->picture() == before[i]);
+        QVERIFY(m_errors.isEmpty());
+    }
+
+    // A press inverts the say-time button; the command inverts it back between hour and minute.
+    void sayTimeButtonComesBackBetweenHourAndMinute()
+    {
+        RecordingPlayer player;
+        TF_clock clock(&player);
+        clock.Kroz1_Image2->setPicture(QImage(QStringLiteral(":/pictures/face_digital.png")).convertToFormat(QImage::Format_RGB32));
+        const QImage normal = clock.Kroz1_Image2->picture().copy();
+        QStringList looks;
+        player.onPiece = [&](qint32, qint32) {
+            looks << (clock.Kroz1_Image2->picture() == normal ? QStringLiteral("normal") : QStringLiteral("inverted"));
+        };
+        setNow(at("21:05:00"));
+        clock.Kroz1_Image4MouseDown(clock.Kroz1_Image2);
+        Q_EMIT clock.Kroz1_Image2->OnClick(clock.Kroz1_Image2);
+        // двадцать один час | пять минут
+        QCOMPARE(looks, (QStringList{"inverted", "inverted", "inverted", "normal", "normal"}));
+
+        // A screen reader's press is a whole click: the button ends as it began.
+        clock.Kroz1_Image2->click();
+        QCOMPARE(clock.Kroz1_Image2->picture(), normal);
+
+        // A scheduled announcement leaves the button alone.
+        looks.clear();
+        clock.SaidFlag = 5;
+        clock.BitBtn1Click(clock.Kroz1_Image2);
+        QCOMPARE(looks.count(QStringLiteral("normal")), 5);
+    }
+
+    void colorEffectNeedsAPictureButton()
+    {
+        RecordingPlayer player;
+        TF_clock clock(&player);
+        try {
+            TF_clock::ColorEffect(clock.N2, 1);
+            QFAIL("no error");
+        } catch (const PlatformError &e) {
+            QCOMPARE(e.message(), QStringLiteral("Invalid class typecast"));
+        }
+    }
+
+    void toggleFlipsOnlyItsItem()
+    {
+        RecordingPlayer player;
+        TF_clock clock(&player);
+        clock.N301->trigger();
+        QVERIFY(clock.N151->isChecked() && !clock.N301->isChecked() && clock.N8->isChecked());
+        clock.N301->trigger();
+        QVERIFY(clock.N301->isChecked());
+    }
+
+    void settingsRead_data()
+    {
+        const QPoint centre = TF_clock::defaultPosition();
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<QPoint>("position");
+        QTest::addColumn<QString>("checks"); // 15_ 30_ 1_ digital analog
+        QTest::newRow("no file") << QByteArray() << centre << "11110";
+        QTest::newRow("stored") << QByteArray("[Posit_Form]\nleft=10\nTop=20\n[Check_alarm]\n1_=0\n15_=1\n30_=0\n")
+                                << QPoint(10, 20) << "10010";
+        QTest::newRow("neither face") << QByteArray("[Check_digital]\ndigital=0\nanalog=0\n") << centre << "11100";
+        QTest::newRow("both faces: analog wins") << QByteArray("[Check_digital]\ndigital=1\nanalog=1\n") << centre << "11101";
+        QTest::newRow("any non-zero is true") << QByteArray("[Check_alarm]\n15_=7\n30_=-1\n1_=0x0\n") << centre << "11010";
+        QTest::newRow("wholly off screen") << QByteArray("[Posit_Form]\nleft=-5000\nTop=20\n") << centre << "11110";
+        QTest::newRow("partly on screen") << QByteArray("[Posit_Form]\nleft=-100\nTop=-50\n") << QPoint(-100, -50) << "11110";
+    }
+
+    void settingsRead()
+    {
+        QFETCH(QByteArray, file);
+        QFETCH(QPoint, position);
+        QFETCH(QString, checks);
+        if (!file.isNull())
+            writeSettings(file);
+        RecordingPlayer player;
+        TF_clock clock(&player);
+        clock.show();
+        QCOMPARE(clock.pos(), position);
+        QString got;
+        for (QAction *a : {clock.N151, clock.N301, clock.N8, clock.N10, clock.N9})
+            got += a->isChecked() ? u'1' : u'0';
+        QCOMPARE(got, checks);
+        QCOMPARE(clock.ActivatedMark, quint16(8));
+
+        // Later activations do not read the file again.
+        writeSettings("[Check_alarm]\n1_=0\n15_=0\n30_=0\n");
+        QEvent activate(QEvent::WindowActivate);
+        QApplication::sendEvent(&clock, &activate);
+        QCOMPARE(clock.N151->isChecked(), checks[0] == u'1');
+    }
+
+    // Centred for the designed 187 x 128 with halves to even: 800 x 600 gives 306.5 → 306.
+    void defaultPositionRoundsHalvesToEven()
+    {
+        const QRect screen = QGuiApplication::primaryScreen()->geometry();
+        const QPoint p = TF_clock::defaultPosition();
+        QCOMPARE(p, QPoint(Round(screen.width() / 2.0 - 93.5), Round(screen.height() / 2.0 - 64)));
+        QCOMPARE(Round(306.5), 306);
+        QCOMPARE(Round(418.5), 418);
+        QCOMPARE(Round(-2.5), -2);
+        QCOMPARE(Round(3.5), 4);
+    }
+
+    void settingsWrittenAtExitInOrder()
+    {
+        writeSettings("; kept\n[Other]\nx=1\n");
+        {
+            RecordingPlayer player;
+            TF_clock clock(&player);
+            clock.show();
+            clock.move(33, 44);
+            clock.N301->setChecked(false);
+            clock.N9->setChecked(true);
+        }
+        QFile f(settingsPath());
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(QString::fromUtf8(f.readAll()),
+                 QStringLiteral("; kept\n[Other]\nx=1\n[Posit_Form]\nleft=33\nTop=44\n[Check_alarm]\n1_=1\n15_=1\n30_=0\n"
+                                "[Check_digital]\nanalog=1\ndigital=0\n"));
+    }
+
+    void errorBoxText_data()
+    {
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("letter") << "No MCI device open" << "No MCI device open.";
+        QTest::newRow("digit") << "code 12" << "code 12.";
+        QTest::newRow("Cyrillic") << "Ошибка" << "Ошибка.";
+        QTest::newRow("full stop") << "Done." << "Done.";
+        QTest::newRow("bang sorts before") << "Stop!" << "Stop!";
+        QTest::newRow("quote sorts before") << "'x' is not a valid time" << "'x' is not a valid time.";
+        QTest::newRow("closing quote") << "bad 'x'" << "bad 'x'";
+        QTest::newRow("empty") << "" << "";
+    }
+
+    void errorBoxText()
+    {
+        QFETCH(QString, message);
+        QFETCH(QString, shown);
+        QCOMPARE(ErrorBox::text(message), shown);
+    }
+
+    // Offscreen there is no window manager: the window follows the pointer by itself, and only
+    // once the pointer has moved past the drag distance.
+    void dragsFromAnywhere()
+    {
+        RecordingPlayer player;
+        TF_clock clock(&player);
+        clock.show();
+        clock.move(100, 100);
+        const auto send = [&](QEvent::Type type, QPoint global, Qt::MouseButtons buttons) {
+            QMouseEvent e(type, QPointF(global - clock.pos()), QPointF(global),
+                          type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton, buttons, Qt::NoModifier);
+            QApplication::sendEvent(&clock, &e);
+        };
+        send(QEvent::MouseButtonPress, {150, 170}, Qt::LeftButton);
+        send(QEvent::MouseMove, {151, 171}, Qt::LeftButton);
+        QCOMPARE(clock.pos(), QPoint(100, 100));
+        send(QEvent::MouseMove, {190, 230}, Qt::LeftButton);
+        send(QEvent::MouseMove, {200, 240}, Qt::LeftButton);
+        send(QEvent::MouseButtonRelease, {200, 240}, Qt::NoButton);
+        QCOMPARE(clock.pos(), QPoint(150, 170));
+    }
+};
+
+QTEST_MAIN(TestClock)
+#include "tst_clock.moc"

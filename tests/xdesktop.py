@@ -1,0 +1,40 @@
+"""A throw-away X desktop for the window tests and the screenshots: Xvfb on a free display with
+openbox as its window manager, and the X tools the tests read it with."""
+import os
+import subprocess
+import time
+
+
+def start_display():
+    """Xvfb on a free display number, and openbox on it."""
+    r, w = os.pipe()
+    xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(w), "-screen", "0", "1024x768x24", "-nolisten", "tcp"],
+                            pass_fds=[w], stderr=subprocess.DEVNULL)
+    os.close(w)
+    with os.fdopen(r) as f:
+        display = ":" + f.readline().strip()
+    os.environ["DISPLAY"] = display
+    wm = subprocess.Popen(["openbox", "--sm-disable"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    for _ in range(100):  # wait until the window manager owns the screen
+        if "_NET_SUPPORTING_WM_CHECK" in xprop("-root"):
+            break
+        time.sleep(0.05)
+    return xvfb, wm
+
+
+def xprop(*args):
+    return subprocess.run(["xprop", *args], capture_output=True, text=True).stdout
+
+
+def xdotool(*args):
+    return subprocess.run(["xdotool", *args], capture_output=True, text=True).stdout.strip()
+
+
+def find_window(pid, timeout):
+    end = time.time() + timeout
+    while time.time() < end:
+        for w in xdotool("search", "--onlyvisible", "--pid", str(pid)).split():
+            if "187x128" in xdotool("getwindowgeometry", w):
+                return w
+        time.sleep(0.01)
+    return None

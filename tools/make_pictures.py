@@ -1,0 +1,334 @@
+#!/usr/bin/python3
+"""Draw the picture buttons along the top edge of the clock's window.
+
+    /usr/bin/python3 tools/make_pictures.py [OUT_DIR]     # default: resources/pictures
+
+Pixel art on white.  The clock leaves out every pixel of a picture's lower-left
+colour, so each picture's lower-left pixel is white, no shape is anti-aliased
+into the white around it, and no pixel inside a shape is pure white.  Needs only
+numpy (python3-numpy, installed if missing), zlib and struct: the same bytes on
+every run.
+"""
+
+import os
+import struct
+import subprocess
+import sys
+import zlib
+
+try:
+    import numpy as np
+except ImportError:  # Debian's python3-numpy, through apt-get as root or with sudo
+    sudo = [] if os.geteuid() == 0 else ["sudo"]
+    subprocess.run(sudo + ["apt-get", "install", "-y", "-q", "python3-numpy"], check=True,
+                   env=dict(os.environ, DEBIAN_FRONTEND="noninteractive"))
+    import numpy as np
+
+WHITE = (255, 255, 255)
+NAVY = (5, 7, 59)            # outlines, and the face of the square tiles
+GREEN = (66, 248, 2)         # the question mark
+YELLOW = (255, 214, 10)
+TAB_TOP = (86, 136, 240)     # the tabs' blue, lit from above
+TAB_BOTTOM = (22, 50, 158)
+TAB_LIGHT = (150, 186, 255)  # their raised rim
+TAB_DARK = (12, 26, 104)
+
+
+# ---------------------------------------------------------------- drawing
+
+def canvas(width, height):
+    return np.full((height, width, 3), 255, np.uint8)
+
+
+def edge_of(mask):
+    """Pixels of the shape with a side neighbour outside it (or beyond the picture)."""
+    m = np.pad(mask, 1, constant_values=False)
+    inside = m[:-2, 1:-1] & m[2:, 1:-1] & m[1:-1, :-2] & m[1:-1, 2:]
+    return mask & ~inside
+
+
+def raised(img, mask, top, bottom, light, dark, outline=NAVY):
+    """Fills a shape as a raised key: an outline, a lit upper-left rim, a shaded
+    lower-right rim, and a body running from `top` to `bottom` colour."""
+    edge = edge_of(mask)
+    body = mask & ~edge
+    rim = edge_of(body)
+    h = img.shape[0]
+    rows = np.nonzero(body.any(axis=1))[0]
+    y0, y1 = rows[0], rows[-1]
+    for y in range(h):
+        t = 0.0 if y1 == y0 else min(max((y - y0) / (y1 - y0), 0.0), 1.0)
+        colour = [round(a + (b - a) * t) for a, b in zip(top, bottom)]
+        img[y][body[y]] = colour
+    # Lit where the outline runs above or left of the rim, unless it also runs below or right.
+    e = np.pad(edge, 1, constant_values=True)
+    lit = rim & (e[:-2, 1:-1] | e[1:-1, :-2]) & ~(e[2:, 1:-1] | e[1:-1, 2:])
+    shaded = rim & ~lit
+    img[lit] = light
+    img[shaded] = dark
+    img[edge] = outline
+
+
+def stamp(img, x, y, art, colours, shadow=None):
+    """Draws rows of characters at (x, y): '.' is left alone, every other
+    character is looked up in `colours`; `shadow` falls one pixel down-right."""
+    rows = art.strip("\n").split("\n")
+    if shadow is not None:
+        for j, row in enumerate(rows):
+            for i, c in enumerate(row):
+                if c != "." and not _solid(rows, i + 1, j + 1):
+                    img[y + j + 1, x + i + 1] = shadow
+    for j, row in enumerate(rows):
+        for i, c in enumerate(row):
+            if c != ".":
+                img[y + j, x + i] = colours[c]
+
+
+def _solid(rows, i, j):
+    return 0 <= j < len(rows) and 0 <= i < len(rows[j]) and rows[j][i] != "."
+
+
+def disc(width, height, cx, cy, r):
+    """Pixels whose centres lie within r of (cx, cy)."""
+    yy, xx = np.mgrid[0:height, 0:width]
+    return (xx + 0.5 - cx) ** 2 + (yy + 0.5 - cy) ** 2 <= r * r
+
+
+def tab_mask(width, height, bottom, round_left=True, round_right=True):
+    """A tab hanging from the top edge; bottom[x] is the last row of column x.
+    Its lower corners are cut by one pixel."""
+    mask = np.zeros((height, width), bool)
+    for x in range(width):
+        mask[: bottom[x] + 1, x] = True
+    if round_left:
+        mask[bottom[0], 0] = False
+    if round_right:
+        mask[bottom[-1], width - 1] = False
+    return mask
+
+
+def tab(img, mask):
+    raised(img, mask, TAB_TOP, TAB_BOTTOM, TAB_LIGHT, TAB_DARK)
+
+
+def tile(img):
+    """A square key: navy face, rounded corners, lit upper-left rim."""
+    h, w = img.shape[:2]
+    mask = np.ones((h, w), bool)
+    for x, y in [(0, 0), (1, 0), (0, 1)]:
+        for cx, cy in [(x, y), (w - 1 - x, y), (x, h - 1 - y), (w - 1 - x, h - 1 - y)]:
+            mask[cy, cx] = False
+    raised(img, mask, NAVY, NAVY, (74, 86, 178), (1, 2, 22), outline=(2, 3, 30))
+
+
+# ---------------------------------------------------------------- pictures
+
+def settings():
+    w, h = 48, 14
+    img = canvas(w, h)
+    # From four rows at its thin end to the full height near its right end.
+    bottom = [min(3 + (x * 10 + 18) // 36, h - 1) for x in range(w)]
+    tab(img, tab_mask(w, h, bottom))
+    stamp(img, 40, 2, """
+##
+##
+##
+##
+##
+..
+##
+##
+""", {"#": YELLOW}, shadow=NAVY)
+    return img
+
+
+def alarms():
+    img = canvas(17, 14)
+    tile(img)
+    gold, glint = (232, 178, 30), (255, 236, 120)
+    stamp(img, 5, 3, """
+...o...
+..oho..
+.oohoo.
+.ohooo.
+.ohooo.
+ooooooo
+...o...
+""", {"o": gold, "h": glint}, shadow=(1, 2, 22))
+    return img
+
+
+def about():
+    img = canvas(17, 14)
+    tile(img)
+    stamp(img, 6, 2, """
+.###.
+##.##
+...##
+..##.
+.##..
+.##..
+.....
+.##..
+""", {"#": GREEN}, shadow=(1, 2, 22))
+    return img
+
+
+def close():
+    w, h = 28, 15
+    img = canvas(w, h)
+    tab(img, tab_mask(w, h, [h - 1] * w))
+    stamp(img, 10, 3, """
+##....##
+###..###
+.######.
+..####..
+..####..
+.######.
+###..###
+##....##
+""", {"#": YELLOW}, shadow=NAVY)
+    return img
+
+
+CLOCK_RED = (218, 44, 36)
+CLOCK_LIGHT = (255, 128, 96)
+CLOCK_DARK = (128, 16, 20)
+FACE = (250, 246, 226)
+BELL = (242, 190, 34)
+BELL_LIGHT = (255, 240, 140)
+
+
+def face_tab():
+    w, h = 48, 26
+    img = canvas(w, h)
+    mask = tab_mask(w, h, [h - 1] * w)
+    for x, y in [(1, h - 1), (0, h - 2), (w - 2, h - 1), (w - 1, h - 2)]:
+        mask[y, x] = False
+    tab(img, mask)
+    return img
+
+
+def bells_and_feet(img, left, right, top, feet_y):
+    """Two bells and two feet."""
+    stamp(img, left, top, """
+.kkk.
+kbhbk
+kbbbk
+kkkkk
+""", {"k": NAVY, "b": BELL, "h": BELL_LIGHT})
+    stamp(img, right - 4, top, """
+.kkk.
+kbhbk
+kbbbk
+kkkkk
+""", {"k": NAVY, "b": BELL, "h": BELL_LIGHT})
+    stamp(img, left + 1, feet_y, """
+.kk
+kk.
+""", {"k": NAVY})
+    stamp(img, right - 3, feet_y, """
+kk.
+.kk
+""", {"k": NAVY})
+
+
+def face_analog():
+    img = face_tab()
+    h, w = img.shape[:2]
+    cx, cy = 24.0, 14.0
+    bells_and_feet(img, 15, 32, 3, 21)
+    stamp(img, 22, 3, """
+kkkk
+.kk.
+""", {"k": NAVY})  # the hammer between the bells
+    case = disc(w, h, cx, cy, 8.2)
+    face = disc(w, h, cx, cy, 5.9)
+    raised(img, case, CLOCK_RED, CLOCK_RED, CLOCK_LIGHT, CLOCK_DARK)
+    img[face] = FACE
+    # Ticks at twelve, three, six and nine; the hands at ten past ten.
+    for x, y in [(23, 9), (24, 9), (29, 13), (29, 14), (23, 18), (24, 18), (18, 13), (18, 14)]:
+        img[y, x] = (150, 150, 170)
+    for x, y in [(23, 13), (24, 13), (23, 14), (24, 14),      # the centre
+                 (22, 12), (21, 12), (20, 11),                # the hour hand, to ten
+                 (25, 12), (26, 11), (27, 10)]:               # the minute hand, to two
+        img[y, x] = NAVY
+    return img
+
+
+LCD = (18, 40, 26)
+LCD_ON = (104, 255, 120)
+DIGITS = {
+    "0": ["###", "#.#", "#.#", "#.#", "###"],
+    "1": [".#.", "##.", ".#.", ".#.", "###"],
+    "2": ["###", "..#", "###", "#..", "###"],
+    "7": ["###", "..#", ".#.", ".#.", ".#."],
+    "3": ["###", "..#", ".##", "..#", "###"],
+}
+
+
+def face_digital():
+    img = face_tab()
+    h, w = img.shape[:2]
+    case = np.zeros((h, w), bool)
+    case[6:22, 10:38] = True
+    for x, y in [(10, 6), (37, 6), (10, 21), (37, 21)]:
+        case[y, x] = False
+    bells_and_feet(img, 12, 35, 3, 21)
+    raised(img, case, CLOCK_RED, CLOCK_RED, CLOCK_LIGHT, CLOCK_DARK)
+    img[9:19, 13:35] = NAVY
+    img[10:18, 14:34] = LCD
+    x = 15
+    for c in "12:30":
+        if c == ":":
+            img[12, x] = img[15, x] = LCD_ON
+            x += 2
+            continue
+        for j, row in enumerate(DIGITS[c]):
+            for i, p in enumerate(row):
+                if p == "#":
+                    img[11 + j, x + i] = LCD_ON
+        x += 4
+    return img
+
+
+PICTURES = {
+    "settings.png": settings,
+    "alarms.png": alarms,
+    "about.png": about,
+    "close.png": close,
+    "face_analog.png": face_analog,
+    "face_digital.png": face_digital,
+}
+
+
+# ---------------------------------------------------------------- PNG
+
+def png(img):
+    """An 8-bit RGB PNG, unfiltered rows, no ancillary chunks."""
+    h, w = img.shape[:2]
+    raw = b"".join(b"\x00" + img[y].tobytes() for y in range(h))
+
+    def chunk(kind, data):
+        return (struct.pack(">I", len(data)) + kind + data
+                + struct.pack(">I", zlib.crc32(kind + data) & 0xFFFFFFFF))
+
+    return (b"\x89PNG\r\n\x1a\n"
+            + chunk(b"IHDR", struct.pack(">IIBBBBB", w, h, 8, 2, 0, 0, 0))
+            + chunk(b"IDAT", zlib.compress(raw, 9))
+            + chunk(b"IEND", b""))
+
+
+def main():
+    here = os.path.dirname(os.path.abspath(__file__))
+    out = sys.argv[1] if len(sys.argv) > 1 else os.path.join(here, "..", "resources", "pictures")
+    os.makedirs(out, exist_ok=True)
+    for name, draw in PICTURES.items():
+        img = draw()
+        assert tuple(img[-1, 0]) == WHITE, name + ": the lower-left pixel must be white"
+        with open(os.path.join(out, name), "wb") as f:
+            f.write(png(img))
+
+
+if __name__ == "__main__":
+    main()
