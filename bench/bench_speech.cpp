@@ -104,7 +104,7 @@ int main(int argc, char *argv[])
         onsets.push_back(o.latencyMs);
         if (k == 0 || req[k - 1].burst != req[k].burst)
             firstOnsets.push_back(o.latencyMs);
-        else {
+        else if (o.joined) {
             joins.push_back(o.joinMs);
             absJoins.push_back(std::abs(o.joinMs));
         }

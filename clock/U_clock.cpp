@@ -1,11 +1,15 @@
 #include "clock/U_clock.h"
 
 #include "clock/Kroz1_Image.h"
+#include "clock/timer_u.h"
 #include "platform/ConfigDir.h"
 #include "platform/DesktopWindow.h"
+#include "platform/EllipseShape.h"
 #include "platform/ErrorBox.h"
 #include "platform/IniFile.h"
+#include "platform/LedLabel.h"
 #include "platform/MarginMenu.h"
+#include "platform/PaintBox.h"
 #include "platform/PlatformError.h"
 #include "platform/Rounding.h"
 #include "platform/TimeSource.h"
@@ -17,6 +21,7 @@
 #include <QCloseEvent>
 #include <QContextMenuEvent>
 #include <QCursor>
+#include <QLabel>
 #include <QScreen>
 #include <QStyleHints>
 #include <QTimer>
@@ -24,6 +29,23 @@
 namespace {
 
 constexpr auto MenuTitle = "*             Тиктаковорчалька            *";
+
+// A rectangle with rounded corners, (x1, y1) to (x2, y2) exclusive, corners cut by ellipses of
+// cw x ch.
+QRegion roundRect(int x1, int y1, int x2, int y2, int cw, int ch)
+{
+    const int w = x2 - x1, h = y2 - y1;
+    QRegion r = QRegion(x1 + cw / 2, y1, w - cw, h) + QRegion(x1, y1 + ch / 2, w, h - ch);
+    for (const QPoint corner : {QPoint(x1, y1), QPoint(x2 - cw, y1), QPoint(x1, y2 - ch), QPoint(x2 - cw, y2 - ch)})
+        r += QRegion(QRect(corner, QSize(cw, ch)), QRegion::Ellipse);
+    return r;
+}
+
+// The ellipse inside the rectangle (x1, y1) to (x2, y2) exclusive.
+QRegion ellipse(int x1, int y1, int x2, int y2)
+{
+    return QRegion(QRect(x1, y1, x2 - x1, y2 - y1), QRegion::Ellipse);
+}
 
 bool onSomeScreen(const QRect &r)
 {
@@ -50,8 +72,33 @@ TF_clock::TF_clock(PiecePlayer *player, QWidget *parent)
     f.setPixelSize(10);
     setFont(f);
 
+    LMDLEDLabel1 = new LedLabel(this);
+    LMDLEDLabel1->setGeometry(2, 6, 101, 32);
+    Timer1 = new QTimer(this);
+    Timer1->setInterval(200);
+    connect(Timer1, &QTimer::timeout, this, [this] { ErrorBox::guard([&] { Timer1Timer(); }); });
+    Timer1->start();
+    Label1 = new QLabel(QStringLiteral("01"), this);
+    Label1->setGeometry(98, 18, 12, 13);
+    QFont small(font());
+    small.setPixelSize(9);
+    Label1->setFont(small);
+    Label1->setStyleSheet(QStringLiteral("color: lime; background: black"));
+
     Kroz1_Image3 = makeButton(QStringLiteral("close"), 157, 0, QStringLiteral("Закрыть"));
     Kroz1_Image5 = makeButton(QStringLiteral("about"), 140, 0, QStringLiteral("О программе"));
+    Shape2 = new EllipseShape(clInfoBk, this);
+    Shape2->setGeometry(1, 1, 126, 126);
+    Shape2->hide();
+    Clock = new PaintBox(QSize(120, 120), this);
+    Clock->move(4, 3);
+    Clock->OnPaint = [this] { ClockPaint(); };
+    Clock->hide();
+    Timer4 = new QTimer(this);
+    Timer4->setInterval(500);
+    connect(Timer4, &QTimer::timeout, this, [this] { ErrorBox::guard([&] { Timer4Timer(); }); });
+    ImageList1 = {QImage(QStringLiteral(":/pictures/face_analog.png")),
+                  QImage(QStringLiteral(":/pictures/face_digital.png"))};
     Kroz1_Image1 = makeButton(QStringLiteral("settings"), 75, 0, QStringLiteral("Настройка"));
     Kroz1_Image4 = makeButton(QStringLiteral("alarms"), 123, 0, QStringLiteral("Будильники"));
     Kroz1_Image2 = makeButton(QString(), 107, 16, QStringLiteral("Сказать Время"));
@@ -104,6 +151,8 @@ TF_clock::TF_clock(PiecePlayer *player, QWidget *parent)
             ErrorBox::guard([&] { N151Click(a); });
         });
     }
+    connect(N10, &QAction::triggered, this, [this] { ErrorBox::guard([&] { N10Click(N10); }); });
+    connect(N9, &QAction::triggered, this, [this] { ErrorBox::guard([&] { N9Click(N9); }); });
     connect(N1, &QAction::triggered, this, [this] { ErrorBox::guard([&] { Kroz1_Image3Click(); }); });
 
     Timer2 = new QTimer(this);
@@ -116,6 +165,7 @@ TF_clock::TF_clock(PiecePlayer *player, QWidget *parent)
     Timer3->start();
 
     ErrorBox::guard([&] { FormCreate(); });
+    Timer1Timer(); // the readout shows the time from the first paint, not "00:00"
 }
 
 TF_clock::~TF_clock()
@@ -226,6 +276,76 @@ void TF_clock::Kroz1_Image4MouseUp(QObject *Sender)
     ColorEffect(Sender, 4);
 }
 
+// --- Faces ----------------------------------------------------------------------------------
+
+void TF_clock::Timer1Timer()
+{
+    // The readout repaints itself only when its text changes, once a minute; the seconds once a
+    // second.
+    const QTime now = TimeSource::now().time();
+    LMDLEDLabel1->setCaption(now.toString(QStringLiteral("hh:mm")));
+    const QString seconds = now.toString(QStringLiteral("ss"));
+    if (Label1->text() != seconds)
+        Label1->setText(seconds);
+}
+
+void TF_clock::Timer4Timer()
+{
+    DrawHands(Clock->surface());
+    // Twice a second the hands are brought up to date, once a second they move.
+    const QTime now = TimeSource::now().time();
+    const QTime shown(now.hour(), now.minute(), now.second());
+    if (shown != m_handsShown) {
+        m_handsShown = shown;
+        Clock->update();
+    }
+}
+
+void TF_clock::ClockPaint()
+{
+    DrawDial(Clock->surface(), Shape2->brushColor());
+    const QTime now = TimeSource::now().time();
+    m_handsShown = QTime(now.hour(), now.minute(), now.second());
+}
+
+void TF_clock::SetDigitalView()
+{
+    resize(187, 40);
+    LMDLEDLabel1->show();
+    Label1->show();
+    Clock->hide();
+    Shape2->hide();
+    Timer1->start();
+    Timer4->stop();
+    Kroz1_Image2->setPicture(ImageList1.at(1));
+    setMask(roundRect(0, 0, width() + 10, height(), 29, 29) - ellipse(139, 4, 235, 100));
+}
+
+void TF_clock::SetAnalogView()
+{
+    resize(187, 132);
+    LMDLEDLabel1->hide();
+    Label1->hide();
+    Shape2->show();
+    Clock->show();
+    Timer1->stop();
+    Timer4->start();
+    Kroz1_Image2->setPicture(ImageList1.at(0));
+    setMask((roundRect(50, 0, width() + 10, 40, 29, 29) - ellipse(139, 4, 235, 100)) + ellipse(2, 2, 129, 129));
+}
+
+void TF_clock::N10Click(QObject *)
+{
+    N10->setChecked(true);
+    SetDigitalView();
+}
+
+void TF_clock::N9Click(QObject *)
+{
+    N9->setChecked(true);
+    SetAnalogView();
+}
+
 // --- Commands -------------------------------------------------------------------------------
 
 void TF_clock::Kroz1_Image3Click()
@@ -278,6 +398,10 @@ void TF_clock::FormActivate()
     // One group: checking "analog" after "digital" unchecks "digital".
     N10->setChecked(ini.ReadBool(QStringLiteral("Check_digital"), QStringLiteral("digital"), true));
     N9->setChecked(ini.ReadBool(QStringLiteral("Check_digital"), QStringLiteral("analog"), false));
+    if (N10->isChecked())
+        SetDigitalView();
+    else
+        SetAnalogView();
     ActivatedMark = 8;
 }
 

@@ -3,12 +3,17 @@
 // program when it closes.
 #pragma once
 
+#include <QTime>
 #include <QWidget>
 
 #include <memory>
 
+class EllipseShape;
+class LedLabel;
 class MarginMenu;
+class PaintBox;
 class PiecePlayer;
+class QLabel;
 class QAction;
 class QActionGroup;
 class QTimer;
@@ -28,9 +33,15 @@ public:
     static constexpr int DesignHeight = 128;
     static constexpr const char *SettingsFileName = "lum_Clock.INI";
 
-    // Controls, in the order the window creates them.
+    // Controls, in the order the window creates them (a later one lies above an earlier one).
+    LedLabel *LMDLEDLabel1;     // digital face: hours and minutes
+    QTimer *Timer1;             // digital face: refreshes the readout every 200 ms
+    QLabel *Label1;             // digital face: seconds
     TKroz1_Image *Kroz1_Image3; // close
     TKroz1_Image *Kroz1_Image5; // about
+    EllipseShape *Shape2;       // analog face: the round face
+    PaintBox *Clock;            // analog face: the dial
+    QTimer *Timer4;             // analog face: moves the hands every 500 ms
     TKroz1_Image *Kroz1_Image1; // options
     TKroz1_Image *Kroz1_Image4; // alarms
     TKroz1_Image *Kroz1_Image2; // say the time
@@ -39,6 +50,7 @@ public:
     MarginMenu *RxPopupMenu1;
     QAction *N2, *N3, *N6, *N5, *N151, *N301, *N8, *N7, *N10, *N9, *N11, *N4, *N1;
     QActionGroup *FaceGroup; // N10 and N9: at most one checked
+    QList<QImage> ImageList1; // the say-time button's picture: 0 analog face, 1 digital face
 
     quint16 SaidFlag = 0;      // 5 once the current announcement mark has been spoken
     quint16 ActivatedMark = 0; // 8 once the settings have been restored
@@ -57,6 +69,15 @@ public:
     void Kroz1_Image2MouseLeave(QObject *Sender);
     void Kroz1_Image4MouseDown(QObject *Sender);
     void Kroz1_Image4MouseUp(QObject *Sender);
+
+    // Faces.
+    void SetDigitalView();
+    void SetAnalogView();
+    void N10Click(QObject *Sender);
+    void N9Click(QObject *Sender);
+    void Timer1Timer();
+    void Timer4Timer();
+    void ClockPaint();
 
     // Commands.
     void Kroz1_Image3Click();
@@ -87,6 +108,7 @@ private:
     void popupMenu(const QPoint &globalPos);
 
     std::unique_ptr<VoicePlayer> m_voice;
+    QTime m_handsShown; // the time the dial's hands show, so that a tick that moves none repaints nothing
     PiecePlayer *m_player;
     bool m_destroyed = false;
     // Dragging the window by hand where the window manager cannot.

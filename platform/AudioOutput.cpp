@@ -4,7 +4,6 @@
 
 #include <QAudioDevice>
 #include <QAudioSink>
-#include <QCoreApplication>
 #include <QMediaDevices>
 #include <QSemaphore>
 #include <QThread>
@@ -145,8 +144,8 @@ private:
                 return;
             const Request r = m_request;
             lock.unlock();
-            // Whatever the sink itself has queued for this thread.
-            QCoreApplication::processEvents();
+            // This thread runs no event loop: the sink's own tick timer, which a push-mode
+            // stream does not need, never wakes it.
             if (r.generation != m_generation)
                 takeUp(r);
             render();

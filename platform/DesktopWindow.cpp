@@ -25,7 +25,8 @@ xcb_atom_t atom(xcb_connection_t *c, const char *name)
 void DesktopWindow::keepOffTaskbar(QWidget *window)
 {
     auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    if (!x11 || !window->windowHandle())
+    if (QGuiApplication::platformName() != QLatin1String("xcb") || !x11 || !x11->connection()
+        || !window->windowHandle())
         return;
     xcb_connection_t *c = x11->connection();
     const xcb_window_t id = xcb_window_t(window->winId());

@@ -57,8 +57,12 @@ std::vector<PieceOutcome> analysePlayback(const WaveFile &voice, const SinkRecor
             o.tailPlayed = tail > 0 && matcher.audibleMatches(onset + (cut - s), cut, e - ramp) >= tail / 10;
         }
         o.latencyMs = ms(recorder.arrival(onset) - r.at);
-        if (previousFound)
+        // After a pause the stream may have gone idle and restarts on its own timeline: only
+        // pieces that follow each other back to back must join to the millisecond.
+        if (previousFound && requests[k - 1].burst == r.burst) {
+            o.joined = true;
             o.joinMs = (onset - refOnset) * 1000.0 / rate - ms(r.at - refAt);
+        }
         refOnset = onset;
         refAt = r.at;
         previousFound = true;

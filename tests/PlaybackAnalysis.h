@@ -14,6 +14,7 @@ struct PieceOutcome
     bool exact = false;       // every frame inside the edge ramps as in the recording
     bool tailPlayed = false;  // a piece cut short by the next request still sounded its tail
     double latencyMs = 0;     // request to first frame at the sink
+    bool joined = false;      // follows the piece before back to back, and joinMs says how well
     double joinMs = 0;        // onset distance to the piece before minus request distance
 };
 

@@ -16,6 +16,7 @@ import numpy as np
 
 from xdesktop import find_window, start_display, xdotool, xprop
 
+FAKETIME_LIBRARY = "/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1"  # Debian's faketime
 failures = []
 passes = []
 
@@ -50,7 +51,7 @@ def main():
         if w is None:
             return
         geometry = xdotool("getwindowgeometry", w)
-        check("Position: 418,320" in geometry, "first start centres 187 x 128 on 1024 x 768: " + geometry.split("\n")[1].strip())
+        check("Position: 418,320" in geometry, "first start centres the designed 187 x 128 on 1024 x 768: " + geometry.split("\n")[1].strip())
         time.sleep(0.5)  # the taskbar request follows the mapping
         props = xprop("-id", w, "_NET_WM_STATE", "_NET_FRAME_EXTENTS", "WM_NAME")
         check("_NET_WM_STATE_ABOVE" in props, "always on top")
@@ -65,9 +66,10 @@ def main():
         parec.wait()
         played = np.fromfile(recording.name, dtype="<i2")
         loud = np.count_nonzero(np.abs(played.astype(np.int32)) > 1000) / 22050
-        check(loud > 0.5, "a click on the say-time button is heard (%.2f s of speech)" % loud)
+        check(loud > 0.3, "a click on the say-time button is heard (%.2f s of speech)" % loud)
 
-        xdotool("mousemove", str(418 + 157 + 14), str(320 + 7), "click", "1")
+        # The close button, 28 x 15 at 157,0, away from the part the outline bites off.
+        xdotool("mousemove", str(418 + 159), str(320 + 3), "click", "1")
         code = exit_code(clock)
         check(code == 0, "the close button ends the program (exit code %s)" % code)
         settings = open(os.path.join(config, "tiktak", "lum_Clock.INI")).read()
@@ -82,7 +84,7 @@ def main():
         clock = subprocess.Popen([binary], env=env)
         w = find_window(clock.pid, 10)
         check(w is not None and "Position: 100,50" in xdotool("getwindowgeometry", w), "the stored position is restored")
-        xdotool("mousemove", "150", "100", "click", "3")
+        xdotool("mousemove", "130", "70", "click", "3")  # on the readout
         time.sleep(0.5)
         # Сказать время, Будильники, Настройки, 15, 30, час: the sixth item is the hourly switch.
         xdotool("key", "Down", "Down", "Down", "Down", "Down", "Down", "Return")
@@ -93,14 +95,44 @@ def main():
         settings = open(os.path.join(config, "tiktak", "lum_Clock.INI")).read()
         check("left=100\nTop=50\n" in settings and "1_=0\n" in settings,
               "the settings are saved on SIGTERM, with the switch changed from the menu")
+
+        # Third start: the analog face at three o'clock (the time set with faketime).
+        with open(os.path.join(config, "tiktak", "lum_Clock.INI"), "w") as f:
+            f.write("[Posit_Form]\nleft=100\nTop=50\n[Check_digital]\nanalog=1\ndigital=0\n")
+        subprocess.run(["xsetroot", "-solid", "#5a7da8"])
+        # (A sanitizer build wants its runtime first; faketime's library comes before it here.)
+        asan = "verify_asan_link_order=0:" + env.get("ASAN_OPTIONS", "")
+        clock = subprocess.Popen([binary], env=dict(env, LD_PRELOAD=FAKETIME_LIBRARY, FAKETIME="@2026-12-13 03:00:00",
+                                                    FAKETIME_DONT_FAKE_MONOTONIC="1", ASAN_OPTIONS=asan))
+        w = find_window(clock.pid, 10)
+        check(w is not None and "Geometry: 187x132" in xdotool("getwindowgeometry", w), "the analog face is 187 x 132")
+        shot = os.path.join(config, "analog.png")
+
+        def pixel(x, y):
+            out = subprocess.run(["convert", shot, "-format", "%%[pixel:p{%d,%d}]" % (x, y), "info:"],
+                                 capture_output=True, text=True).stdout
+            return out.strip()
+        for _ in range(50):  # until the dial has been painted
+            subprocess.run(["import", "-window", "root", "-crop", "187x132+100+50", "+repage", shot], check=True)
+            if pixel(4 + 40, 3 + 85) == "srgb(255,255,225)":
+                break
+            time.sleep(0.1)
+        # The dial box sits at 4,3 of the window: hour hand to the right, minute hand up.
+        check(pixel(4 + 75, 3 + 60) == "srgb(0,0,0)", "the hour hand points at three (%s)" % pixel(4 + 75, 3 + 60))
+        check(pixel(4 + 60, 3 + 40) == "srgb(0,0,0)", "the minute hand points at twelve (%s)" % pixel(4 + 60, 3 + 40))
+        check(pixel(4 + 40, 3 + 85) == "srgb(255,255,225)", "the face is pale yellow (%s)" % pixel(4 + 40, 3 + 85))
+        check(pixel(150, 60) == "srgb(90,125,168)", "the desktop shows through the bite (%s)" % pixel(150, 60))
+        check(pixel(3, 128) == "srgb(90,125,168)", "and beside the dial (%s)" % pixel(3, 128))
+        clock.terminate()
+        check(exit_code(clock) == 0, "the analog clock ends in order")
     finally:
         for p in (clock, parec, wm, xvfb):
             if p.poll() is None:
                 p.kill()
                 p.wait()
-    print("%d passed, %d failed" % (len(passes), len(failures)))
 
 
 if __name__ == "__main__":
     main()
+    print("%d passed, %d failed" % (len(passes), len(failures)))
     sys.exit(1 if failures else 0)

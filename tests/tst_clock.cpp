@@ -2,6 +2,9 @@
 // file, the error box, dragging.
 #include "clock/Kroz1_Image.h"
 #include "clock/U_clock.h"
+#include "platform/LedLabel.h"
+#include "platform/PaintBox.h"
+#include "platform/EllipseShape.h"
 #include "platform/ErrorBox.h"
 #include "platform/PlatformError.h"
 #include "platform/Rounding.h"
@@ -9,6 +12,8 @@
 #include "speech/PiecePlayer.h"
 
 #include <QAction>
+#include <QLabel>
+#include <QTimer>
 #include <QFile>
 #include <QMouseEvent>
 #include <QTemporaryDir>
@@ -211,6 +216,100 @@ private Q_SLOTS:
         QTest::newRow("partly on screen") << QByteArray("[Posit_Form]\nleft=-100\nTop=-50\n") << QPoint(-100, -50) << "11110";
     }
 
+    void readout_data()
+    {
+        QTest::addColumn<QString>("time");
+        QTest::addColumn<QString>("caption");
+        QTest::addColumn<QString>("seconds");
+        QTest::newRow("morning") << "09:05:07" << "09:05" << "07";
+        QTest::newRow("last second") << "23:59:59" << "23:59" << "59";
+        QTest::newRow("midnight") << "00:00:00" << "00:00" << "00";
+    }
+
+    void readout()
+    {
+        QFETCH(QString, time);
+        QFETCH(QString, caption);
+        QFETCH(QString, seconds);
+        RecordingPlayer player;
+        TF_clock clock(&player);
+        setNow(at(time.toLatin1().constData()));
+        clock.Timer1Timer();
+        QCOMPARE(clock.LMDLEDLabel1->caption(), caption);
+        QCOMPARE(clock.Label1->text(), seconds);
+    }
+
+    // Each face: its size, controls, timer, picture and outline; switching back restores all.
+    void faces()
+    {
+        RecordingPlayer player;
+        TF_clock clock(&player);
+        setNow(at("10:08:30"));
+        clock.show();
+        QCOMPARE(clock.size(), QSize(187, 40));
+        clock.Timer1Timer();
+        clock.N9->trigger();
+        QVERIFY(clock.N9->isChecked() && !clock.N10->isChecked());
+        QCOMPARE(clock.size(), QSize(187, 132));
+        QVERIFY(clock.Clock->isVisible() && clock.Shape2->isVisible() && !clock.LMDLEDLabel1->isVisible());
+        QVERIFY(clock.Timer4->isActive() && !clock.Timer1->isActive());
+        QCOMPARE(clock.Kroz1_Image2->picture(), clock.ImageList1.at(0).convertToFormat(QImage::Format_RGB32));
+        QCOMPARE(clock.Kroz1_Image2->size(), QSize(48, 26));
+        // The dial on the left, the strip along the top from x = 50, the bite out of both.
+        for (const auto &[point, inside] : std::initializer_list<std::pair<QPoint, bool>>{
+                 {{64, 64}, true}, {{60, 20}, true}, {{130, 20}, true}, {{150, 60}, false},
+                 {{5, 125}, false}, {{170, 10}, false}, {{186, 2}, true}, {{64, 130}, false}})
+            QVERIFY2(clock.mask().contains(point) == inside, qPrintable(QStringLiteral("analog %1,%2").arg(point.x()).arg(point.y())));
+        // The readout keeps the last time it showed while the dial is up.
+        setNow(at("10:09:30"));
+        QCOMPARE(clock.LMDLEDLabel1->caption(), QStringLiteral("10:08"));
+
+        clock.N10->trigger();
+        QVERIFY(clock.N10->isChecked() && !clock.N9->isChecked());
+        QCOMPARE(clock.size(), QSize(187, 40));
+        QVERIFY(!clock.Clock->isVisible() && clock.LMDLEDLabel1->isVisible() && clock.Label1->isVisible());
+        QVERIFY(clock.Timer1->isActive() && !clock.Timer4->isActive());
+        QCOMPARE(clock.Kroz1_Image2->picture(), clock.ImageList1.at(1).convertToFormat(QImage::Format_RGB32));
+        for (const auto &[point, inside] : std::initializer_list<std::pair<QPoint, bool>>{
+                 {{10, 20}, true}, {{100, 35}, true}, {{1, 1}, false}, {{170, 10}, false}, {{150, 38}, false}})
+            QVERIFY2(clock.mask().contains(point) == inside, qPrintable(QStringLiteral("digital %1,%2").arg(point.x()).arg(point.y())));
+    }
+
+    // The dial is painted when it appears; the 500 ms ticks repaint it only when a hand moved.
+    void dialRepaintsOnlyWhenHandsMove()
+    {
+        RecordingPlayer player;
+        TF_clock clock(&player);
+        setNow(at("03:00:00"));
+        clock.show();
+        clock.N9->trigger();
+        int paints = 0;
+        struct Counter : QObject
+        {
+            int *n;
+            bool eventFilter(QObject *, QEvent *e) override
+            {
+                *n += e->type() == QEvent::Paint;
+                return false;
+            }
+        } counter;
+        counter.n = &paints;
+        clock.Clock->installEventFilter(&counter);
+        QCoreApplication::processEvents();
+        QVERIFY(paints >= 1);
+        // The hour hand at three o'clock, the minute hand up.
+        QCOMPARE(clock.Clock->image().pixelColor(75, 60), QColor(Qt::black));
+        QCOMPARE(clock.Clock->image().pixelColor(60, 40), QColor(Qt::black));
+        paints = 0;
+        clock.Timer4Timer();
+        QCoreApplication::processEvents();
+        QCOMPARE(paints, 0);
+        setNow(at("03:00:01"));
+        clock.Timer4Timer();
+        QCoreApplication::processEvents();
+        QCOMPARE(paints, 1);
+    }
+
     void settingsRead()
     {
         QFETCH(QByteArray, file);
@@ -227,6 +326,7 @@ private Q_SLOTS:
             got += a->isChecked() ? u'1' : u'0';
         QCOMPARE(got, checks);
         QCOMPARE(clock.ActivatedMark, quint16(8));
+        QCOMPARE(clock.size(), checks[3] == u'1' ? QSize(187, 40) : QSize(187, 132)); // the face shown
 
         // Later activations do not read the file again.
         writeSettings("[Check_alarm]\n1_=0\n15_=0\n30_=0\n");

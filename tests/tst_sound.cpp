@@ -49,6 +49,7 @@ private Q_SLOTS:
             const QByteArray what = QStringLiteral("piece %1 (%2-%3)").arg(k).arg(req[k].start).arg(req[k].end).toUtf8();
             QVERIFY2(o.found, what + " was not played");
             QVERIFY2(o.exact, what + " was not played sample for sample");
+            QVERIFY2(k == 0 || req[k - 1].burst != req[k].burst || o.joined, what + " has no measured join");
             QVERIFY2(std::abs(o.joinMs) <= 10,
                      what + " began " + QByteArray::number(o.joinMs, 'f', 1) + " ms off the wait before it");
             QVERIFY2(!o.tailPlayed, what + " played the tail that its adjust cuts off");

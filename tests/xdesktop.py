@@ -19,6 +19,9 @@ def start_display():
         if "_NET_SUPPORTING_WM_CHECK" in xprop("-root"):
             break
         time.sleep(0.05)
+    # openbox announces itself before it has finished starting, and a window mapped in between is
+    # never managed (seen here in about half the runs): give it a moment more.
+    time.sleep(1)
     return xvfb, wm
 
 
@@ -34,7 +37,9 @@ def find_window(pid, timeout):
     end = time.time() + timeout
     while time.time() < end:
         for w in xdotool("search", "--onlyvisible", "--pid", str(pid)).split():
-            if "187x128" in xdotool("getwindowgeometry", w):
+            if "Geometry: 187x" in xdotool("getwindowgeometry", w):
                 return w
         time.sleep(0.01)
+    print("no 187-wide window of pid %d; its windows: %s" % (pid, [
+        (w, xdotool("getwindowgeometry", w).replace("\n", " ")) for w in xdotool("search", "--pid", str(pid)).split()]))
     return None

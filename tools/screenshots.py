@@ -24,19 +24,32 @@ def main():
     config = tempfile.mkdtemp()
     env = dict(os.environ, XDG_CONFIG_HOME=config)
     env.pop("QT_QPA_PLATFORM", None)
+    # Ten past ten, as watchmakers show their dials.
+    env.update(LD_PRELOAD="/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1", FAKETIME="@2026-12-13 10:08:37",
+               FAKETIME_DONT_FAKE_MONOTONIC="1")
     subprocess.run(["xsetroot", "-solid", "#5a7da8"], check=False)
-    clock = subprocess.Popen([binary], env=env)
+    os.makedirs(os.path.join(config, "tiktak"))
+    clock = None
     try:
-        if find_window(clock.pid, 10) is None:
-            sys.exit("the clock did not show")
-        time.sleep(0.5)
-        xdotool("mousemove", "440", "335", "click", "3")
-        time.sleep(0.5)
-        shoot(os.path.join(out, "menu.png"), 400, 300, 300, 300)
+        for face, settings in (("digital", "digital=1\nanalog=0"), ("analog", "digital=0\nanalog=1")):
+            with open(os.path.join(config, "tiktak", "lum_Clock.INI"), "w") as f:
+                f.write("[Posit_Form]\nleft=420\nTop=320\n[Check_digital]\n%s\n" % settings)
+            clock = subprocess.Popen([binary], env=env)
+            if find_window(clock.pid, 10) is None:
+                sys.exit("the clock did not show")
+            time.sleep(1)
+            shoot(os.path.join(out, face + ".png"), 410, 310, 207, 152)
+            if face == "digital":
+                xdotool("mousemove", "440", "335", "click", "3")
+                time.sleep(0.5)
+                shoot(os.path.join(out, "menu.png"), 400, 300, 300, 300)
+            clock.kill()
+            clock.wait()
     finally:
         for p in (clock, wm, xvfb):
-            p.kill()
-            p.wait()
+            if p and p.poll() is None:
+                p.kill()
+                p.wait()
 
 
 if __name__ == "__main__":
