@@ -83,7 +83,10 @@ TF_clock::TF_clock(PiecePlayer *player, QWidget *parent)
     QFont small(font());
     small.setPixelSize(9);
     Label1->setFont(small);
-    Label1->setStyleSheet(QStringLiteral("color: lime; background: black"));
+    QPalette lime = Label1->palette();
+    lime.setColor(QPalette::WindowText, QColor(0, 255, 0));
+    lime.setColor(QPalette::Window, Qt::black);
+    Label1->setPalette(lime);
 
     Kroz1_Image3 = makeButton(QStringLiteral("close"), 157, 0, QStringLiteral("Закрыть"));
     Kroz1_Image5 = makeButton(QStringLiteral("about"), 140, 0, QStringLiteral("О программе"));
@@ -283,8 +286,12 @@ void TF_clock::Timer1Timer()
     // The readout repaints itself only when its text changes, once a minute; the seconds once a
     // second.
     const QTime now = TimeSource::now().time();
-    LMDLEDLabel1->setCaption(now.toString(QStringLiteral("hh:mm")));
-    const QString seconds = now.toString(QStringLiteral("ss"));
+    const auto twoDigits = [](int n) {
+        const QChar d[2] = {QChar(u'0' + n / 10), QChar(u'0' + n % 10)};
+        return QString(d, 2);
+    };
+    LMDLEDLabel1->setCaption(twoDigits(now.hour()) + u':' + twoDigits(now.minute()));
+    const QString seconds = twoDigits(now.second());
     if (Label1->text() != seconds)
         Label1->setText(seconds);
 }
