@@ -47,6 +47,13 @@ QRegion ellipse(int x1, int y1, int x2, int y2)
     return QRegion(QRect(x1, y1, x2 - x1, y2 - y1), QRegion::Ellipse);
 }
 
+// The time the dial's hands show now: whole seconds.
+QTime handsTime()
+{
+    const QTime now = TimeSource::now().time();
+    return QTime(now.hour(), now.minute(), now.second());
+}
+
 bool onSomeScreen(const QRect &r)
 {
     const QList<QScreen *> screens = QGuiApplication::screens();
@@ -300,8 +307,7 @@ void TF_clock::Timer4Timer()
 {
     DrawHands(Clock->surface());
     // Twice a second the hands are brought up to date, once a second they move.
-    const QTime now = TimeSource::now().time();
-    const QTime shown(now.hour(), now.minute(), now.second());
+    const QTime shown = handsTime();
     if (shown != m_handsShown) {
         m_handsShown = shown;
         Clock->update();
@@ -311,8 +317,7 @@ void TF_clock::Timer4Timer()
 void TF_clock::ClockPaint()
 {
     DrawDial(Clock->surface(), Shape2->brushColor());
-    const QTime now = TimeSource::now().time();
-    m_handsShown = QTime(now.hour(), now.minute(), now.second());
+    m_handsShown = handsTime();
 }
 
 void TF_clock::SetDigitalView()

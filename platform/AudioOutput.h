@@ -28,12 +28,11 @@ public:
     // Disconnects the stream. Never fails.
     void close();
 
-    // The recording's sample rate, and the frame at which a millisecond offset begins.
-    int sampleRate() const { return m_rate; }
-    qint64 frameAt(qint32 ms) const;
-
 private:
     class Worker;
+
+    // The frame at which a millisecond offset of the recording begins.
+    qint64 frameAt(qint32 ms) const;
 
     std::shared_ptr<Worker> m_worker;
     QThread *m_thread = nullptr;
