@@ -13,6 +13,11 @@ int main(int argc, char *argv[])
         && (qgetenv("XDG_SESSION_TYPE") == "wayland" || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")))
         qputenv("QT_QPA_PLATFORM", "xcb;wayland");
 
+    // The window is tiny and repaints once a second: sending its pixels over the X connection
+    // costs less than shared memory, whose completion events wake two threads at every repaint.
+    if (!qEnvironmentVariableIsSet("QT_XCB_NO_MITSHM"))
+        qputenv("QT_XCB_NO_MITSHM", "1");
+
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("tiktak"));
     QApplication::setApplicationVersion(QStringLiteral(TIKTAK_VERSION));

@@ -28,7 +28,8 @@ def measure(command, env, seconds):
     p = subprocess.Popen(command, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     try:
         find_window(p.pid, 10)
-        time.sleep(3)
+        # Past start-up: the clock lets its sound stream go after 10 s of silence.
+        time.sleep(12)
         cpu0, t0 = run_ns(p.pid), time.monotonic()
         time.sleep(seconds)
         return (run_ns(p.pid) - cpu0) / ((time.monotonic() - t0) * 1e9) * 100

@@ -61,6 +61,15 @@ bool onSomeScreen(const QRect &r)
                        [&r](const QScreen *s) { return s->geometry().intersects(r); });
 }
 
+// What both faces show changes only when the second does: rather than waking every 200 or
+// 500 ms to find mostly nothing new, a face timer is aimed just past the next whole second. It
+// wakes once a second and shows each second within a few milliseconds of its start.
+void aimAtNextSecond(QTimer *timer)
+{
+    if (timer->isActive())
+        timer->setInterval(1000 - TimeSource::now().time().msec() + 3);
+}
+
 } // namespace
 
 TF_clock::TF_clock(PiecePlayer *player, QWidget *parent)
@@ -83,7 +92,11 @@ TF_clock::TF_clock(PiecePlayer *player, QWidget *parent)
     LMDLEDLabel1->setGeometry(2, 6, 101, 32);
     Timer1 = new QTimer(this);
     Timer1->setInterval(200);
-    connect(Timer1, &QTimer::timeout, this, [this] { ErrorBox::guard([&] { Timer1Timer(); }); });
+    Timer1->setTimerType(Qt::PreciseTimer);
+    connect(Timer1, &QTimer::timeout, this, [this] {
+        ErrorBox::guard([&] { Timer1Timer(); });
+        aimAtNextSecond(Timer1);
+    });
     Timer1->start();
     Label1 = new QLabel(QStringLiteral("01"), this);
     Label1->setGeometry(98, 18, 12, 13);
@@ -106,7 +119,11 @@ TF_clock::TF_clock(PiecePlayer *player, QWidget *parent)
     Clock->hide();
     Timer4 = new QTimer(this);
     Timer4->setInterval(500);
-    connect(Timer4, &QTimer::timeout, this, [this] { ErrorBox::guard([&] { Timer4Timer(); }); });
+    Timer4->setTimerType(Qt::PreciseTimer);
+    connect(Timer4, &QTimer::timeout, this, [this] {
+        ErrorBox::guard([&] { Timer4Timer(); });
+        aimAtNextSecond(Timer4);
+    });
     ImageList1 = {QImage(QStringLiteral(":/pictures/face_analog.png")),
                   QImage(QStringLiteral(":/pictures/face_digital.png"))};
     Kroz1_Image1 = makeButton(QStringLiteral("settings"), 75, 0, QStringLiteral("Настройка"));
@@ -126,8 +143,14 @@ TF_clock::TF_clock(PiecePlayer *player, QWidget *parent)
         });
     }
     connect(Kroz1_Image3, &TKroz1_Image::OnClick, this, [this] { ErrorBox::guard([&] { Kroz1_Image3Click(); }); });
+    connect(Kroz1_Image4, &TKroz1_Image::OnClick, this, [this] { ErrorBox::guard([&] { Kroz1_Image4Click(); }); });
     connect(Kroz1_Image2, &TKroz1_Image::OnClick, this, [this](TKroz1_Image *sender) {
         ErrorBox::guard([&] { BitBtn1Click(sender); });
+    });
+    // A pointer on the say-time button, or the menu opening, is likely to ask for speech soon.
+    connect(Kroz1_Image2, &TKroz1_Image::OnMouseEnter, this, [this] {
+        if (m_player)
+            m_player->WarmUp();
     });
 
     RxPopupMenu1 = new MarginMenu(QString::fromUtf8(MenuTitle), this);
@@ -164,6 +187,7 @@ TF_clock::TF_clock(PiecePlayer *player, QWidget *parent)
     connect(N10, &QAction::triggered, this, [this] { ErrorBox::guard([&] { N10Click(N10); }); });
     connect(N9, &QAction::triggered, this, [this] { ErrorBox::guard([&] { N9Click(N9); }); });
     connect(N1, &QAction::triggered, this, [this] { ErrorBox::guard([&] { Kroz1_Image3Click(); }); });
+    connect(N3, &QAction::triggered, this, [this] { ErrorBox::guard([&] { Kroz1_Image4Click(); }); });
 
     Timer2 = new QTimer(this);
     Timer2->setInterval(100);
@@ -235,10 +259,15 @@ void TF_clock::BitBtn1Click(QObject *Sender)
 void TF_clock::Timer3Timer()
 {
     const int m = TimeSource::now().time().minute();
-    const bool mark = (N151->isChecked() && m % 15 == 0) || (N301->isChecked() && m % 30 == 0)
-        || (N8->isChecked() && m == 0);
-    if (!mark) {
+    const auto isMark = [this](int minute) {
+        return (N151->isChecked() && minute % 15 == 0) || (N301->isChecked() && minute % 30 == 0)
+            || (N8->isChecked() && minute == 0);
+    };
+    if (!isMark(m)) {
         SaidFlag = 0;
+        // The sound stream is let go in silence; have it back before the next mark.
+        if (isMark((m + 1) % 60) && m_player)
+            m_player->WarmUp();
         return;
     }
     // Announce once per mark: the latch is set before speaking, so that ticks handled while the
@@ -363,6 +392,15 @@ void TF_clock::N9Click(QObject *)
 void TF_clock::Kroz1_Image3Click()
 {
     close();
+}
+
+void TF_clock::Kroz1_Image4Click()
+{
+    if (!Form1)
+        return;
+    Form1->show();
+    Form1->raise();
+    Form1->activateWindow();
 }
 
 // --- Life cycle -----------------------------------------------------------------------------
@@ -518,5 +556,7 @@ void TF_clock::contextMenuEvent(QContextMenuEvent *event)
 
 void TF_clock::popupMenu(const QPoint &globalPos)
 {
+    if (m_player)
+        m_player->WarmUp();
     RxPopupMenu1->popup(globalPos);
 }

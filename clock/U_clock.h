@@ -52,6 +52,8 @@ public:
     QActionGroup *FaceGroup; // N10 and N9: at most one checked
     QList<QImage> ImageList1; // the say-time button's picture: 0 analog face, 1 digital face
 
+    QWidget *Form1 = nullptr; // the alarm list window, made by the program after this one
+
     quint16 SaidFlag = 0;      // 5 once the current announcement mark has been spoken
     quint16 ActivatedMark = 0; // 8 once the settings have been restored
 
@@ -81,6 +83,8 @@ public:
 
     // Commands.
     void Kroz1_Image3Click();
+    // Shows the alarm list window (not modal).
+    void Kroz1_Image4Click();
 
     // Life cycle.
     void FormCreate();

@@ -9,6 +9,7 @@
 #include <QThread>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <functional>
@@ -40,8 +41,12 @@ constexpr int QueueMs = 40;
 constexpr int RampMs = 3;
 // After the last slice the stream is fed silence this long; then it is left to run dry (the
 // server plays silence, the stream stays connected so the device does not go to sleep) and the
-// worker thread sleeps without a single wake-up until the next request.
+// worker thread sleeps until the next request.
 constexpr int IdleAfterMs = 1000;
+// A connected stream costs wake-ups even when silent (the client library refreshes its timing
+// every 1.5 s), so a stream silent this long is disconnected; the next request connects it
+// again, and so does a warm-up when sound is likely to be asked for soon.
+std::atomic<int> closeAfterMs{10000};
 // How long to wait for the sound server to accept the stream.
 constexpr int OpenTimeoutMs = 3000;
 
@@ -59,17 +64,20 @@ public:
         , m_queueFrames(qint64(m_rate) * QueueMs / 1000)
         , m_idleAfterFrames(qint64(m_rate) * IdleAfterMs / 1000)
         , m_chunk(size_t(m_rate * TickMs / 1000))
+        , m_closeAfterMs(closeAfterMs)
     {
     }
 
-    // Hands a slice over from the caller's thread.
-    void request(qint64 begin, qint64 end)
+    // Hands a slice over from the caller's thread; a warm-up (no slice) only connects the
+    // stream and keeps it connected a while.
+    void request(qint64 begin, qint64 end, bool warmUp = false)
     {
         {
             std::lock_guard lock(m_mutex);
             ++m_request.generation;
             m_request.begin = begin;
             m_request.end = end;
+            m_request.warmUp = warmUp;
             m_request.at = Clock::now();
         }
         m_wake.notify_one();
@@ -100,9 +108,7 @@ public:
         opened(error);
         if (error.isEmpty())
             serve();
-        if (m_sink)
-            m_sink->stop();
-        m_sink.reset();
+        disconnectStream();
     }
 
 private:
@@ -110,11 +116,14 @@ private:
     {
         quint64 generation = 0;
         qint64 begin = 0, end = 0;
+        bool warmUp = false;
         Clock::time_point at;
     };
 
     QString connectStream()
     {
+        m_written = 0;
+        m_quietSince = Clock::now();
         const QAudioDevice device = QMediaDevices::defaultAudioOutput();
         if (device.isNull())
             return QStringLiteral("No sound output device");
@@ -125,9 +134,25 @@ private:
         m_sink = std::make_unique<QAudioSink>(device, format);
         m_sink->setBufferSize(format.bytesForDuration(qint64(BufferMs) * 1000));
         m_io = m_sink->start();
-        if (!m_io || m_sink->error() != QAudio::NoError)
+        if (!m_io || m_sink->error() != QAudio::NoError) {
+            disconnectStream();
             return QStringLiteral("The sound output could not be opened");
+        }
         return {};
+    }
+
+    void disconnectStream()
+    {
+        if (m_sink)
+            m_sink->stop();
+        m_sink.reset();
+        m_io = nullptr;
+    }
+
+    // A stream the server dropped (it was restarted, or the device went away) is of no use.
+    bool connected() const
+    {
+        return m_sink && m_sink->error() == QAudio::NoError && m_sink->state() != QAudio::StoppedState;
     }
 
     void serve()
@@ -138,6 +163,8 @@ private:
             const auto woken = [this] { return m_finishing || m_request.generation != m_generation; };
             if (m_playing)
                 m_wake.wait_until(lock, nextTick, woken);
+            else if (m_sink)
+                m_wake.wait_until(lock, m_quietSince + std::chrono::milliseconds(m_closeAfterMs), woken);
             else
                 m_wake.wait(lock, woken);
             if (m_finishing)
@@ -148,7 +175,10 @@ private:
             // stream does not need, never wakes it.
             if (r.generation != m_generation)
                 takeUp(r);
-            render();
+            if (m_playing)
+                render();
+            else if (m_sink && Clock::now() >= m_quietSince + std::chrono::milliseconds(m_closeAfterMs))
+                disconnectStream();
             nextTick = Clock::now() + std::chrono::milliseconds(TickMs);
             lock.lock();
         }
@@ -157,15 +187,31 @@ private:
     void takeUp(const Request &r)
     {
         m_generation = r.generation;
+        Clock::time_point at = r.at;
+        if (!connected()) {
+            m_playing = false;
+            disconnectStream();
+            if (!connectStream().isEmpty()) {
+                disconnectStream(); // no sound now; the next request tries again
+                return;
+            }
+            // Connecting took a while: time the new stream from when it could take sound.
+            at = Clock::now();
+        }
+        if (r.warmUp) {
+            if (!m_playing)
+                m_quietSince = Clock::now();
+            return;
+        }
         if (!m_playing) {
             // Waking from idle: everything written so far has been played. Queue a stretch of
             // silence ahead of the new slice and count stream time from the request on.
             m_playing = true;
-            m_anchorAt = r.at;
+            m_anchorAt = at;
             m_anchorPosition = m_written + m_queueFrames;
         }
         m_next = {true, r.begin, std::min<qint64>(r.end, qint64(m_recording.samples.size())),
-                  std::max(positionAt(r.at), m_written)};
+                  std::max(positionAt(at), m_written)};
     }
 
     // Writes the frames due by now.
@@ -180,8 +226,10 @@ private:
                 break;
             due -= n;
         }
-        if (!m_next.pending && m_pos >= m_end && m_silentFrames >= m_idleAfterFrames)
+        if (!m_next.pending && m_pos >= m_end && m_silentFrames >= m_idleAfterFrames) {
             m_playing = false;
+            m_quietSince = Clock::now();
+        }
     }
 
     // The stream position that is due at time t.
@@ -219,6 +267,7 @@ private:
     const qint64 m_queueFrames;
     const qint64 m_idleAfterFrames;
     std::vector<qint16> m_chunk;
+    const int m_closeAfterMs;
 
     std::mutex m_mutex;
     std::condition_variable m_wake;
@@ -228,6 +277,7 @@ private:
     std::unique_ptr<QAudioSink> m_sink;
     QIODevice *m_io = nullptr;
     bool m_playing = false;
+    Clock::time_point m_quietSince; // when the stream last fell silent or was warmed up
     quint64 m_generation = 0;
     qint64 m_written = 0; // frames written to the stream since it opened
     Clock::time_point m_anchorAt;
@@ -304,6 +354,17 @@ void AudioOutput::play(qint32 startMs, qint32 endMs)
 {
     if (m_worker)
         m_worker->request(frameAt(startMs), frameAt(endMs));
+}
+
+void AudioOutput::setCloseAfter(int ms)
+{
+    closeAfterMs = ms;
+}
+
+void AudioOutput::warmUp()
+{
+    if (m_worker)
+        m_worker->request(0, 0, true);
 }
 
 void AudioOutput::close()

@@ -25,6 +25,14 @@ public:
     // sounding is replaced. Does nothing when not open.
     void play(qint32 startMs, qint32 endMs);
 
+    // Sound is likely to be asked for within seconds: connects the stream now if it was
+    // disconnected after a silence, so that the next slice starts without that delay.
+    void warmUp();
+
+    // How long a silent stream stays connected (10 s; tests shorten it). Applies to streams
+    // opened afterwards.
+    static void setCloseAfter(int ms);
+
     // Disconnects the stream. Never fails.
     void close();
 

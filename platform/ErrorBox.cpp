@@ -41,6 +41,17 @@ void ErrorBox::show(const QString &message)
     });
 }
 
+void ErrorBox::showNow(const QString &message)
+{
+    const QString shown = text(message);
+    if (sink()) {
+        sink()(shown);
+        return;
+    }
+    QMessageBox box(QMessageBox::Critical, title(), shown, QMessageBox::Ok);
+    box.exec();
+}
+
 void ErrorBox::guard(const std::function<void()> &handler)
 {
     try {

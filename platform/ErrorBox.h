@@ -23,6 +23,9 @@ public:
     // keeps ticking while the box is open.
     static void show(const QString &message);
 
+    // The same box opened at once, for when no event loop is left to open it (at exit).
+    static void showNow(const QString &message);
+
     // Runs a command or event handler; an error that escapes it is shown, and the program goes on.
     static void guard(const std::function<void()> &handler);
 

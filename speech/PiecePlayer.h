@@ -12,4 +12,7 @@ public:
     // milliseconds. A request made while an earlier piece still sounds replaces it, so a negative
     // adjust cuts off the end of the piece.
     virtual void PlayPiece(qint32 start, qint32 end, qint32 adjust) = 0;
+
+    // Speech is likely within seconds: get ready, so that it starts without delay.
+    virtual void WarmUp() {}
 };

@@ -27,6 +27,7 @@ public:
     // Requests the slice and sleeps out its length; throws PlatformError when the player is not
     // open.
     void PlayPiece(qint32 start, qint32 end, qint32 adjust) override;
+    void WarmUp() override { m_output.warmUp(); }
 
     // The directory the voice file goes to.
     static QString tempDirectory();

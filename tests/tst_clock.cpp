@@ -275,6 +275,31 @@ private Q_SLOTS:
             QVERIFY2(clock.mask().contains(point) == inside, qPrintable(QStringLiteral("digital %1,%2").arg(point.x()).arg(point.y())));
     }
 
+    // Both faces wake once a second, just after the second begins, and show it then.
+    void facesFollowTheSecond()
+    {
+        RecordingPlayer player;
+        TF_clock clock(&player);
+        clock.show();
+        for (QTimer *face : {clock.Timer1, clock.Timer4}) {
+            if (face == clock.Timer4)
+                clock.N9->trigger();
+            int ticks = 0;
+            QList<int> lateMs;
+            const auto conn = connect(face, &QTimer::timeout, this, [&] {
+                ++ticks;
+                lateMs << QTime::currentTime().msec();
+            });
+            QTest::qWait(3500);
+            disconnect(conn);
+            // Aimed at each second after the first tick: at most one more than the seconds passed.
+            QVERIFY2(ticks >= 3 && ticks <= 5, qPrintable(QStringLiteral("%1 ticks in 3.5 s").arg(ticks)));
+            lateMs.removeFirst();
+            for (int ms : lateMs)
+                QVERIFY2(ms < 60, qPrintable(QStringLiteral("a tick %1 ms into its second").arg(ms)));
+        }
+    }
+
     // The dial is painted when it appears; the 500 ms ticks repaint it only when a hand moved.
     void dialRepaintsOnlyWhenHandsMove()
     {

@@ -1,10 +1,12 @@
 // Speaks through the real player into a private sound server and checks what came out.
 #include "PlaybackAnalysis.h"
 #include "SinkRecorder.h"
+#include "platform/AudioOutput.h"
 #include "platform/WaveFile.h"
 #include "speech/Composer.h"
 #include "speech/VoicePlayer.h"
 
+#include <QProcess>
 #include <QTest>
 #include <QThread>
 
@@ -58,6 +60,50 @@ private Q_SLOTS:
         std::sort(latencies.begin(), latencies.end());
         qInfo("onset latency: median %.1f ms, max %.1f ms", latencies[latencies.size() / 2], latencies.back());
         QVERIFY2(latencies.back() < 150, "a piece reached the speaker more than 150 ms after its request");
+    }
+
+    // A silent stream is let go, and speech brings it back at once, whole and on time.
+    void silentStreamIsLetGoAndComesBack()
+    {
+        AudioOutput::setCloseAfter(400);
+        WaveFile voice;
+        QVERIFY(voice.read(QStringLiteral(":/voice.wav")));
+        VoicePlayer player;
+        QString error;
+        QVERIFY2(player.Prepare(&error), qPrintable(error));
+        QCOMPARE(streams(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(streams(), 0, 2000);
+
+        SinkRecorder recorder(voice.sampleRate);
+        QVERIFY2(recorder.start(&error), qPrintable(error));
+        TimedPlayer timed(player);
+        Composer::SayNumber(timed, 22, Composer::KindHour);
+        QThread::msleep(400);
+        recorder.stop();
+        const auto &req = timed.requests;
+        const std::vector<PieceOutcome> outcome = analysePlayback(voice, recorder, req);
+        for (size_t k = 0; k < req.size(); ++k) {
+            QVERIFY2(outcome[k].exact, qPrintable(QStringLiteral("piece %1 was not played whole").arg(k)));
+            QVERIFY2(k == 0 || std::abs(outcome[k].joinMs) <= 10, qPrintable(QStringLiteral("piece %1 joined badly").arg(k)));
+        }
+        qInfo("onset from a disconnected stream: %.1f ms", outcome[0].latencyMs);
+        QVERIFY(outcome[0].latencyMs < 150);
+
+        // Gone again after the silence; a warm-up connects it without playing anything.
+        QTRY_COMPARE_WITH_TIMEOUT(streams(), 0, 3000);
+        player.WarmUp();
+        QTRY_COMPARE_WITH_TIMEOUT(streams(), 1, 1000);
+        AudioOutput::setCloseAfter(10000);
+    }
+
+private:
+    // The streams the test sound server is playing.
+    static int streams()
+    {
+        QProcess pactl;
+        pactl.start(QStringLiteral("pactl"), {QStringLiteral("list"), QStringLiteral("short"), QStringLiteral("sink-inputs")});
+        pactl.waitForFinished();
+        return int(pactl.readAllStandardOutput().count('\n'));
     }
 };
 
