@@ -8,6 +8,7 @@
 #include <fcntl.h>
 #include <limits>
 #include <optional>
+#include <utility>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -228,6 +229,9 @@ IniFile::Stamp IniFile::stampOf(const QString &fileName)
 
 void IniFile::refresh() const
 {
+    // A batch works on the lines it started from, which may already hold its own edits.
+    if (m_inBatch)
+        return;
     const Stamp stamp = stampOf(m_fileName);
     if (stamp == m_stamp)
         return;
@@ -409,12 +413,67 @@ void IniFile::change(const std::function<bool(Lines &)> &edit)
     refresh();
     if (m_unreadable)
         writeFailed();
+    if (m_inBatch) {
+        // An edit that reports no change has left the lines as they were.
+        if (edit(m_lines))
+            m_pending = true;
+        return;
+    }
     Lines lines = m_lines;
     if (!edit(lines))
         return;
     save(lines);
     m_lines = lines;
     m_stamp = stampOf(m_fileName);
+}
+
+void IniFile::reload() const
+{
+    m_lines.clear();
+    m_bom = false;
+    m_unreadable = false;
+    m_stamp = Stamp();
+    refresh();
+}
+
+IniFile::Batch::Batch(IniFile &ini)
+    : m_ini(&ini)
+{
+    Q_ASSERT(!ini.m_inBatch);
+    // Start from the file as it is now.
+    ini.refresh();
+    ini.m_inBatch = true;
+}
+
+IniFile::Batch::~Batch()
+{
+    if (m_ini)
+        m_ini->endBatch(false);
+}
+
+void IniFile::Batch::commit()
+{
+    IniFile *ini = std::exchange(m_ini, nullptr);
+    if (ini)
+        ini->endBatch(true);
+}
+
+void IniFile::endBatch(bool write)
+{
+    m_inBatch = false;
+    if (!std::exchange(m_pending, false))
+        return;
+    if (write) {
+        try {
+            save(m_lines);
+        } catch (...) {
+            reload();
+            throw;
+        }
+        m_stamp = stampOf(m_fileName);
+        return;
+    }
+    reload();
 }
 
 // Replaces the file in one rename, so that a crash leaves either the old content or the new.

@@ -26,10 +26,33 @@
 // spelling; a new key goes after the last key of its section, a new section at the end of the file.
 // Every other line stays as it was, and so do the line endings (new lines use CRLF when the file
 // does). A failed write throws PlatformError("Unable to write to <file name>") and changes nothing.
+//
+// Several edits as one rewrite: inside a Batch the writes change only the content held in memory
+// (this object's reads see them, the file does not change), and Batch::commit() writes the file
+// once, atomically, so that a crash leaves either the file as it was before the batch or as it is
+// after. While a batch is open the object does not look at the file again.
 class IniFile
 {
 public:
     explicit IniFile(const QString &fileName);
+
+    // Holds back every Write*, EraseSection and DeleteKey on the file until commit(). A batch that
+    // ends without commit() (an error escaped it) drops its edits. Batches do not nest.
+    class Batch
+    {
+    public:
+        explicit Batch(IniFile &ini);
+        ~Batch();
+        Batch(const Batch &) = delete;
+        Batch &operator=(const Batch &) = delete;
+
+        // Writes the file when an edit changed it. A failure throws PlatformError("Unable to write
+        // to <file name>"), leaves the file as it was and drops the edits.
+        void commit();
+
+    private:
+        IniFile *m_ini;
+    };
 
     QString FileName() const { return m_fileName; }
 
@@ -93,9 +116,12 @@ private:
     static Stamp stampOf(const QString &fileName);
 
     void refresh() const;
+    // Forgets the content held and reads the file again.
+    void reload() const;
     // Applies edit to a copy of the lines and, when it reports a change, writes the copy out and
-    // only then keeps it.
+    // only then keeps it. Inside a batch it edits the lines held and only marks them pending.
     void change(const std::function<bool(Lines &)> &edit);
+    void endBatch(bool write);
     void save(const Lines &lines) const;
     [[noreturn]] void writeFailed() const;
 
@@ -104,4 +130,6 @@ private:
     mutable Stamp m_stamp;
     mutable bool m_bom = false;        // the file began with a UTF-8 byte order mark; kept
     mutable bool m_unreadable = false; // the file exists but could not be read: never overwrite it
+    bool m_inBatch = false;
+    bool m_pending = false; // the batch changed the lines held, and the file is still to be written
 };

@@ -1,5 +1,6 @@
 // The INI layer: the Windows reading rules, edits that keep the rest of the file, round trips,
 // Windows-1251 files, atomic writes and where the files live.
+#include "FileSizeLimit.h"
 #include "platform/ConfigDir.h"
 #include "platform/IniFile.h"
 #include "platform/PlatformError.h"
@@ -11,9 +12,7 @@
 #include <QTest>
 
 #include <climits>
-#include <csignal>
 #include <functional>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -39,6 +38,12 @@ int modeOf(const QString &path)
 {
     struct stat st;
     return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? int(st.st_mode & 07777) : -1;
+}
+
+qint64 inodeOf(const QString &path)
+{
+    struct stat st;
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? qint64(st.st_ino) : -1;
 }
 
 // The PlatformError message a write throws, or an empty text when it succeeds.
@@ -519,19 +524,103 @@ private Q_SLOTS:
         ini.WriteString("A", "x", "old");
         const QByteArray before = readBytes(path);
 
-        rlimit saved;
-        QCOMPARE(::getrlimit(RLIMIT_FSIZE, &saved), 0);
-        rlimit small = saved;
-        small.rlim_cur = 1 << 20;
-        const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-        QCOMPARE(::setrlimit(RLIMIT_FSIZE, &small), 0);
-        const QString failure = failureOf([&] { ini.WriteString("A", "x", QString(2 << 20, u'n')); });
-        ::setrlimit(RLIMIT_FSIZE, &saved);
-        std::signal(SIGXFSZ, oldHandler);
+        QString failure;
+        {
+            FileSizeLimit limit(1 << 20);
+            QVERIFY(limit.active());
+            failure = failureOf([&] { ini.WriteString("A", "x", QString(2 << 20, u'n')); });
+        }
 
         QCOMPARE(failure, "Unable to write to X.ini");
         QCOMPARE(readBytes(path), before);
         QCOMPARE(ini.ReadString("A", "x", Default), "old");
+        QCOMPARE(entriesOf(QFileInfo(path).path()), QStringList{"X.ini"});
+    }
+
+    // A batch's edits are seen by its own reads at once and reach the file in one rewrite at the
+    // commit, not before.
+    void batchWritesOnceAtCommit()
+    {
+        const QString path = freshPath();
+        writeBytes(path, "[A]\nx=1\n");
+        const qint64 inode = inodeOf(path);
+        IniFile ini(path);
+        IniFile::Batch batch(ini);
+        ini.WriteString("A", "x", "2");
+        ini.WriteString("B", "y", "3");
+        ini.EraseSection("A");
+        ini.WriteInteger("A", "z", 4);
+        ini.DeleteKey("B", "missing");
+        QCOMPARE(ini.ReadString("B", "y", Default), "3");
+        QCOMPARE(ini.ReadSections(), (QStringList{"B", "A"}));
+        QCOMPARE(readBytes(path), QByteArray("[A]\nx=1\n"));
+        QCOMPARE(inodeOf(path), inode);
+        QCOMPARE(IniFile(path).ReadString("B", "y", Default), Default);
+
+        batch.commit();
+        QCOMPARE(readBytes(path), QByteArray("[B]\ny=3\n[A]\nz=4\n"));
+        QVERIFY(inodeOf(path) != inode);
+        QCOMPARE(entriesOf(QFileInfo(path).path()), QStringList{"X.ini"});
+        // After the batch each write goes to the file again.
+        ini.WriteString("B", "y", "5");
+        QCOMPARE(IniFile(path).ReadString("B", "y", Default), "5");
+    }
+
+    // A batch left without commit (an error escaped it) drops its edits; one that changed nothing
+    // does not touch the file.
+    void batchDroppedOrUnchanged()
+    {
+        const QString path = freshPath();
+        writeBytes(path, "[A]\nx=1\n");
+        const qint64 inode = inodeOf(path);
+        IniFile ini(path);
+        {
+            IniFile::Batch batch(ini);
+            ini.WriteString("A", "x", "2");
+            ini.WriteString("B", "y", "3");
+        }
+        QCOMPARE(ini.ReadString("A", "x", Default), "1");
+        QCOMPARE(ini.ReadString("B", "y", Default), Default);
+        {
+            IniFile::Batch batch(ini);
+            ini.DeleteKey("A", "missing");
+            ini.EraseSection("B");
+            batch.commit();
+        }
+        QCOMPARE(inodeOf(path), inode);
+        QCOMPARE(readBytes(path), QByteArray("[A]\nx=1\n"));
+
+        // Without a file, a dropped batch leaves none.
+        const QString none = freshPath();
+        IniFile fresh(none);
+        {
+            IniFile::Batch batch(fresh);
+            fresh.WriteString("A", "x", "1");
+        }
+        QCOMPARE(fresh.ReadString("A", "x", Default), Default);
+        QVERIFY(!QFile::exists(none));
+    }
+
+    // A commit that runs out of room throws the usual error, leaves the old file and drops the
+    // batch's edits.
+    void batchFailedCommit()
+    {
+        const QString path = freshPath();
+        writeBytes(path, "[A]\nx=old\n");
+        IniFile ini(path);
+        QString failure;
+        {
+            FileSizeLimit limit(1 << 20);
+            QVERIFY(limit.active());
+            IniFile::Batch batch(ini);
+            ini.WriteString("A", "x", "new");
+            ini.WriteString("B", "big", QString(2 << 20, u'n'));
+            failure = failureOf([&] { batch.commit(); });
+        }
+        QCOMPARE(failure, "Unable to write to X.ini");
+        QCOMPARE(readBytes(path), QByteArray("[A]\nx=old\n"));
+        QCOMPARE(ini.ReadString("A", "x", Default), "old");
+        QCOMPARE(ini.ReadString("B", "big", Default), Default);
         QCOMPARE(entriesOf(QFileInfo(path).path()), QStringList{"X.ini"});
     }
 

@@ -1,0 +1,97 @@
+// The reading and the writing pass over the alarm file.
+#include "alarms/AlarmFile.h"
+
+#include "alarms/TAlarm.h"
+#include "platform/ErrorBox.h"
+#include "platform/IniFile.h"
+#include "platform/PlatformError.h"
+
+#include <QFileInfo>
+
+#include <algorithm>
+#include <memory>
+
+namespace {
+
+const QString GlobalSection = QStringLiteral("Global Options");
+const QString CountKey = QStringLiteral("AlarmCount");
+
+QString alarmSection(qint64 number)
+{
+    return QStringLiteral("Alarm") + QString::number(number);
+}
+
+// The highest N for which a section "AlarmN" holds at least one key, or 0.
+qint64 highestAlarmSection(const IniFile &ini)
+{
+    qint64 highest = 0;
+    for (const QString &name : ini.ReadSections()) {
+        if (!name.startsWith(QStringLiteral("Alarm"), Qt::CaseInsensitive))
+            continue;
+        bool ok = false;
+        const QString digits = name.mid(5);
+        const qint64 number = digits.toLongLong(&ok);
+        // Only the names the program writes: decimal, no sign, no leading zeros.
+        if (ok && number > highest && QString::number(number) == digits && ini.SectionExists(name))
+            highest = number;
+    }
+    return highest;
+}
+
+} // namespace
+
+AlarmFile::AlarmFile(QString fileName)
+    : m_fileName(std::move(fileName))
+{
+}
+
+void AlarmFile::read(const std::function<void(TAlarm *)> &take)
+{
+    m_kept.clear();
+    const IniFile ini(m_fileName);
+    const int count = ini.ReadInteger(GlobalSection, CountKey, 0);
+    const qint64 bound = std::min<qint64>(highestAlarmSection(ini) + CountSlack, MaxCount);
+    int n = count;
+    if (count > bound) {
+        n = int(bound);
+        ErrorBox::show(QStringLiteral("%1: \"%2\" %3 is more than the file holds; only %4 alarms are read")
+                           .arg(QFileInfo(m_fileName).fileName(), CountKey)
+                           .arg(count)
+                           .arg(n));
+    }
+    for (int k = 1; k <= n; ++k) {
+        const QString section = alarmSection(k);
+        auto alarm = std::make_unique<TAlarm>();
+        try {
+            alarm->LoadFromIni(ini, section);
+        } catch (const PlatformError &e) {
+            ErrorBox::show(section + QStringLiteral(": ") + e.message());
+            KeptSection kept{k, {}};
+            for (const QString &key : ini.ReadSection(section))
+                kept.keys.append({key, ini.ReadString(section, key, QString())});
+            m_kept.append(kept);
+            continue;
+        }
+        take(alarm.release());
+    }
+}
+
+void AlarmFile::write(const QList<const TAlarm *> &alarms)
+{
+    IniFile ini(m_fileName);
+    IniFile::Batch batch(ini);
+    ini.WriteInteger(GlobalSection, CountKey, int(alarms.size() + m_kept.size()));
+    int k = 1;
+    for (const TAlarm *alarm : alarms)
+        alarm->SaveToIni(ini, alarmSection(k++));
+    for (const KeptSection &kept : std::as_const(m_kept)) {
+        const QString section = alarmSection(k);
+        // In another alarm's place, none of that alarm's keys may stay and mix in.
+        if (k != kept.number)
+            ini.EraseSection(section);
+        for (const auto &[key, value] : kept.keys)
+            ini.WriteString(section, key, value);
+        ++k;
+    }
+    batch.commit();
+}

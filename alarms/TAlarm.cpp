@@ -1,0 +1,72 @@
+// The alarm's due rule, its display text and its keys in the alarm file.
+#include "alarms/TAlarm.h"
+
+#include "platform/DateText.h"
+#include "platform/IniFile.h"
+#include "platform/Reminder.h"
+#include "platform/TimeSource.h"
+
+namespace {
+
+// The alarm's weekday numbering, 1 Sunday .. 7 Saturday, from Qt's 1 Monday .. 7 Sunday.
+int weekdayNumber(const QDate &date)
+{
+    return date.dayOfWeek() % 7 + 1;
+}
+
+} // namespace
+
+void TAlarm::CheckAlarm()
+{
+    const QTime now = TimeSource::now().time();
+    bool due = false;
+    if (now.hour() == Time.hour() && now.minute() == Time.minute()) {
+        // Today's date is read on its own, after the time of day.
+        if (Recurring == EveryDay)
+            due = true;
+        else if (Recurring <= 7)
+            due = weekdayNumber(TimeSource::now().date()) == Recurring;
+        else if (Recurring == OneDate)
+            due = Time.day == TDateTime::fromDate(TimeSource::now().date()).day;
+    }
+    if (!due) {
+        Shown = false;
+        return;
+    }
+    if (Shown)
+        return;
+    // Set before the reminder opens: the checks go on while its box is open, and must not open a
+    // second one in this minute.
+    Shown = true;
+    Reminder::show(GetAlarmText(), PlaySound);
+}
+
+QString TAlarm::GetAlarmText() const
+{
+    return DateText::formatTime(Time) + Message;
+}
+
+void TAlarm::LoadFromIni(const IniFile &ini, const QString &section)
+{
+    Message = ini.ReadString(section, QStringLiteral("Message"), QStringLiteral("Reminder !"));
+    Time = DateText::StrToTime(ini.ReadString(section, QStringLiteral("Time"),
+                                              DateText::longTime(TimeSource::now().time())));
+    PlaySound = ini.ReadBool(section, QStringLiteral("PlaySound"), true);
+    // Only the low 16 bits count: 65544 is 8, -1 is 65535.
+    Recurring = quint16(ini.ReadInteger(section, QStringLiteral("Recurring"), 0));
+    if (Recurring == OneDate) {
+        const TDateTime date = DateText::StrToDate(ini.ReadString(section, QStringLiteral("Date"),
+                                                                  DateText::shortDate(TimeSource::now().date())));
+        Time = TDateTime::combine(date, Time);
+    }
+}
+
+void TAlarm::SaveToIni(IniFile &ini, const QString &section) const
+{
+    ini.WriteString(section, QStringLiteral("Message"), Message);
+    ini.WriteString(section, QStringLiteral("Time"), DateText::formatTime(Time));
+    ini.WriteBool(section, QStringLiteral("PlaySound"), PlaySound);
+    ini.WriteInteger(section, QStringLiteral("Recurring"), Recurring);
+    if (Recurring == OneDate)
+        ini.WriteString(section, QStringLiteral("Date"), DateText::shortDate(Time.date()));
+}

@@ -1,0 +1,833 @@
+// The alarm record and the alarm file: due rule, reminder, keys, reading and writing passes, texts.
+#include "FileSizeLimit.h"
+#include "alarms/AlarmFile.h"
+#include "alarms/TAlarm.h"
+#include "platform/DateText.h"
+#include "platform/ErrorBox.h"
+#include "platform/IniFile.h"
+#include "platform/PlatformError.h"
+#include "platform/Reminder.h"
+#include "platform/TimeSource.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <csignal>
+#include <memory>
+#include <sys/inotify.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+// The clock of every case unless it sets its own: Tuesday 5 March 2024, 10:20:30.
+const QDateTime Now(QDate(2024, 3, 5), QTime(10, 20, 30));
+
+void setNow(const QDateTime &t)
+{
+    TimeSource::set([t] { return t; });
+}
+
+QByteArray readBytes(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void writeBytes(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QCOMPARE(file.write(bytes), bytes.size());
+}
+
+// The PlatformError message that work throws, or an empty text.
+QString failureOf(const std::function<void()> &work)
+{
+    try {
+        work();
+    } catch (const PlatformError &e) {
+        return e.message();
+    }
+    return QString();
+}
+
+TAlarm makeAlarm(const QString &message, const QString &time, bool sound, int recurring,
+                 const QDate &date = QDate())
+{
+    TAlarm alarm;
+    alarm.Message = message;
+    alarm.Time = DateText::StrToTime(time);
+    if (date.isValid())
+        alarm.Time = TDateTime::combine(TDateTime::fromDate(date), alarm.Time);
+    alarm.PlaySound = sound;
+    alarm.Recurring = quint16(recurring);
+    return alarm;
+}
+
+QList<const TAlarm *> pointers(const std::vector<TAlarm> &alarms)
+{
+    QList<const TAlarm *> list;
+    for (const TAlarm &alarm : alarms)
+        list << &alarm;
+    return list;
+}
+
+// What a reading pass handed over, in order.
+struct ReadResult
+{
+    std::vector<std::unique_ptr<TAlarm>> alarms;
+
+    QStringList texts(qsizetype most = -1) const
+    {
+        QStringList list;
+        for (const auto &alarm : alarms) {
+            if (list.size() == most)
+                break;
+            list << alarm->GetAlarmText();
+        }
+        return list;
+    }
+};
+
+ReadResult readAll(AlarmFile &file)
+{
+    ReadResult result;
+    file.read([&](TAlarm *alarm) { result.alarms.emplace_back(alarm); });
+    return result;
+}
+
+const char SampleFile[] = "[Global Options]\n"
+                          "AlarmCount=3\n"
+                          "[Alarm1]\n"
+                          "Message=Врач\n"
+                          "Time=09:30\n"
+                          "PlaySound=0\n"
+                          "Recurring=8\n"
+                          "Date=01.04.2024\n"
+                          "[Alarm2]\n"
+                          "Message=Two\n"
+                          "Time=10:00\n"
+                          "PlaySound=1\n"
+                          "Recurring=0\n"
+                          "[Alarm3]\n"
+                          "Message=Three\n"
+                          "Time=11:00\n"
+                          "PlaySound=1\n"
+                          "Recurring=0\n";
+
+} // namespace
+
+class TestAlarm : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_temp;
+    int m_count = 0;
+    QStringList m_errors;
+    struct Shown
+    {
+        QString text;
+        bool sound;
+    };
+    QList<Shown> m_reminders;
+    std::function<void()> m_onReminder;
+
+    // A path in a directory of its own, so that every case starts clean.
+    QString freshPath()
+    {
+        const QString dir = m_temp.filePath(QString::number(++m_count));
+        QDir().mkpath(dir);
+        return dir + QStringLiteral("/Alarms.ini");
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        setNow(Now);
+        m_errors.clear();
+        m_reminders.clear();
+        m_onReminder = nullptr;
+        ErrorBox::setSink([this](const QString &text) { m_errors << text; });
+        Reminder::setHandler([this](const QString &text, bool sound) {
+            m_reminders.append({text, sound});
+            if (m_onReminder)
+                m_onReminder();
+        });
+    }
+
+    void cleanup()
+    {
+        TimeSource::set({});
+        ErrorBox::setSink({});
+        Reminder::setHandler({});
+    }
+
+    void dateText_data()
+    {
+        QTest::addColumn<bool>("isDate");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("expected"); // hh:mm:ss or dd.MM.yyyy; empty: the error
+        const auto time = [](const char *name, const char *text, const char *expected) {
+            QTest::newRow(name) << false << QString::fromUtf8(text) << QString::fromUtf8(expected);
+        };
+        const auto date = [](const char *name, const char *text, const char *expected) {
+            QTest::newRow(name) << true << QString::fromUtf8(text) << QString::fromUtf8(expected);
+        };
+        time("hh:mm", "07:05", "07:05:00");
+        time("blank for a leading zero", " 7:05", "07:05:00");
+        time("with seconds", "7:05:30", "07:05:30");
+        time("blanks around the parts", " 7 : 5 ", "07:05:00");
+        time("last second of the day", "23:59:59", "23:59:59");
+        time("midnight", "00:00", "00:00:00");
+        time("hour 25", "25:00", "");
+        time("hour 24", "24:00", "");
+        time("minute 60", "07:60", "");
+        time("second 60", "07:05:60", "");
+        time("empty mask", "  :  ", "");
+        time("empty", "", "");
+        time("hour alone", "7", "");
+        time("three digits", "007:05", "");
+        time("four parts", "1:2:3:4", "");
+        time("other separator", "07.05", "");
+        time("trailing junk", "07:05x", "");
+        date("leap day", "29.02.2024", "29.02.2024");
+        date("no leap day", "29.02.2023", "");
+        date("one-digit day and month", "1.4.2024", "01.04.2024");
+        date("two-digit year this century", "05.03.24", "05.03.2024");
+        date("two-digit year 50 years ahead", "05.03.74", "05.03.2074");
+        date("two-digit year past 50 years ahead", "05.03.75", "05.03.1975");
+        date("three-digit year", "05.03.024", "");
+        date("31 April", "31.04.2024", "");
+        date("month 13", "01.13.2024", "");
+        date("ISO order", "2024-03-05", "");
+        date("day and month only", "05.03", "");
+        date("empty", "", "");
+    }
+
+    void dateText()
+    {
+        QFETCH(bool, isDate);
+        QFETCH(QString, text);
+        QFETCH(QString, expected);
+        QString result;
+        const QString failure = failureOf([&] {
+            result = isDate ? DateText::shortDate(DateText::StrToDate(text).date())
+                            : DateText::longTime(DateText::StrToTime(text).time());
+        });
+        if (expected.isEmpty()) {
+            const QLatin1String what(isDate ? "date" : "time");
+            QCOMPARE(failure, QStringLiteral("'%1' is not a valid %2").arg(text, what));
+        } else {
+            QCOMPARE(failure, QString());
+            QCOMPARE(result, expected);
+            if (!isDate)
+                QCOMPARE(DateText::StrToTime(text).day, qint64(0));
+        }
+    }
+
+    void dateTextFormats()
+    {
+        // The date part and the seconds do not show in the alarm's time.
+        const TDateTime value = TDateTime::combine(TDateTime::fromDate(QDate(2024, 4, 1)),
+                                                   TDateTime::fromTime(QTime(7, 5, 59, 999)));
+        QCOMPARE(DateText::formatTime(value), "07:05");
+        QCOMPARE(DateText::formatTime(TDateTime()), "00:00");
+        QCOMPARE(DateText::shortDate(value.date()), "01.04.2024");
+        QCOMPARE(DateText::shortDate(QDate(5, 1, 2)), "02.01.0005");
+        QCOMPARE(DateText::longTime(QTime(23, 4, 5)), "23:04:05");
+    }
+
+    void due_data()
+    {
+        QTest::addColumn<QString>("time");
+        QTest::addColumn<int>("recurring");
+        QTest::addColumn<QDate>("date");
+        QTest::addColumn<QDateTime>("now");
+        QTest::addColumn<bool>("due");
+        const QDate tuesday(2024, 3, 5);
+        const auto at = [](const QDate &d, int h, int m, int s) { return QDateTime(d, QTime(h, m, s)); };
+
+        QTest::newRow("every day, first second") << "07:05" << 0 << QDate() << at(tuesday, 7, 5, 0) << true;
+        QTest::newRow("every day, last second; the alarm's seconds do not count")
+            << "07:05:40" << 0 << QDate() << at(tuesday, 7, 5, 59) << true;
+        QTest::newRow("every day, minute before") << "07:05" << 0 << QDate() << at(tuesday, 7, 4, 59) << false;
+        QTest::newRow("every day, minute after") << "07:05" << 0 << QDate() << at(tuesday, 7, 6, 0) << false;
+        QTest::newRow("every day, other hour") << "07:05" << 0 << QDate() << at(tuesday, 19, 5, 0) << false;
+        QTest::newRow("every day, midnight") << "00:00" << 0 << QDate() << at(tuesday, 0, 0, 30) << true;
+
+        // 3 March 2024 is a Sunday: weekday 1 falls on it, 7 on Saturday 9 March.
+        for (int offset = 0; offset < 7; ++offset) {
+            const QDate day = QDate(2024, 3, 3).addDays(offset);
+            for (int weekday = 1; weekday <= 7; ++weekday) {
+                QTest::addRow("weekday %d on %s", weekday, qPrintable(day.toString(Qt::ISODate)))
+                    << "07:05" << weekday << QDate() << at(day, 7, 5, 10) << (weekday == offset + 1);
+            }
+        }
+        QTest::newRow("weekday, its day, other minute") << "07:05" << 3 << QDate() << at(tuesday, 7, 6, 0) << false;
+
+        const auto oneDate = [&](const char *name, const QDateTime &now, bool due) {
+            QTest::newRow(name) << "07:05" << 8 << tuesday << now << due;
+        };
+        oneDate("one date, that day", at(tuesday, 7, 5, 0), true);
+        oneDate("one date, that day, other minute", at(tuesday, 7, 4, 0), false);
+        oneDate("one date, the day after", at(tuesday.addDays(1), 7, 5, 0), false);
+        oneDate("one date, the day before", at(tuesday.addDays(-1), 7, 5, 0), false);
+        oneDate("one date, a year later", at(tuesday.addYears(1), 7, 5, 0), false);
+
+        for (int never : {9, 42, 65535})
+            QTest::addRow("never: %d", never) << "07:05" << never << tuesday << at(tuesday, 7, 5, 0) << false;
+    }
+
+    void due()
+    {
+        QFETCH(QString, time);
+        QFETCH(int, recurring);
+        QFETCH(QDate, date);
+        QFETCH(QDateTime, now);
+        QFETCH(bool, due);
+        setNow(now);
+        TAlarm alarm = makeAlarm(QStringLiteral("x"), time, true, recurring, date);
+        alarm.CheckAlarm();
+        QCOMPARE(m_reminders.size(), due ? 1 : 0);
+        QCOMPARE(alarm.Shown, due);
+        // Shown from earlier in the minute: nothing more; shown in a minute gone by: cleared.
+        alarm.Shown = true;
+        alarm.CheckAlarm();
+        QCOMPARE(m_reminders.size(), due ? 1 : 0);
+        QCOMPARE(alarm.Shown, due);
+    }
+
+    // One reminder per due minute, also while its box is still open and the checks go on.
+    void shownOncePerDueMinute()
+    {
+        TAlarm alarm = makeAlarm(QStringLiteral("Обед"), QStringLiteral("07:05"), true, TAlarm::EveryDay);
+        bool shownWhileOpening = false;
+        int depth = 0;
+        m_onReminder = [&] {
+            shownWhileOpening = alarm.Shown;
+            // The two-second timer fires again before the box is closed.
+            if (depth++ == 0)
+                alarm.CheckAlarm();
+            --depth;
+        };
+        const QDate tuesday(2024, 3, 5);
+        const struct
+        {
+            QDateTime now;
+            int reminders;
+            bool shown;
+        } steps[] = {
+            {QDateTime(tuesday, QTime(7, 4, 58)), 0, false},
+            {QDateTime(tuesday, QTime(7, 5, 0)), 1, true},
+            {QDateTime(tuesday, QTime(7, 5, 2)), 1, true},
+            {QDateTime(tuesday, QTime(7, 5, 59)), 1, true},
+            {QDateTime(tuesday, QTime(7, 6, 1)), 1, false},
+            {QDateTime(tuesday, QTime(7, 6, 3)), 1, false},
+            {QDateTime(tuesday.addDays(1), QTime(7, 5, 30)), 2, true},
+            {QDateTime(tuesday.addDays(1), QTime(7, 5, 32)), 2, true},
+            // Asleep over the whole minute: not shown afterwards.
+            {QDateTime(tuesday.addDays(2), QTime(7, 4, 59)), 2, false},
+            {QDateTime(tuesday.addDays(2), QTime(7, 6, 1)), 2, false},
+        };
+        for (const auto &step : steps) {
+            setNow(step.now);
+            alarm.CheckAlarm();
+            QVERIFY2(m_reminders.size() == step.reminders, qPrintable(step.now.toString()));
+            QVERIFY2(alarm.Shown == step.shown, qPrintable(step.now.toString()));
+        }
+        QVERIFY(shownWhileOpening);
+    }
+
+    void reminderText_data()
+    {
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("time");
+        QTest::addColumn<bool>("sound");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("no separator") << "Обед" << "7:05" << true << "07:05Обед";
+        QTest::newRow("seconds not shown, silent") << "Обед" << "07:05:30" << false << "07:05Обед";
+        QTest::newRow("empty message") << "" << "23:59" << true << "23:59";
+        QTest::newRow("blanks kept") << "  a b " << "00:00" << false << "00:00  a b ";
+    }
+
+    void reminderText()
+    {
+        QFETCH(QString, message);
+        QFETCH(QString, time);
+        QFETCH(bool, sound);
+        QFETCH(QString, text);
+        TAlarm alarm = makeAlarm(message, time, sound, TAlarm::EveryDay);
+        QCOMPARE(alarm.GetAlarmText(), text);
+        setNow(QDateTime(Now.date(), alarm.Time.time()));
+        alarm.CheckAlarm();
+        QCOMPARE(m_reminders.size(), 1);
+        QCOMPARE(m_reminders[0].text, text);
+        QCOMPARE(m_reminders[0].sound, sound);
+    }
+
+    void load_data()
+    {
+        QTest::addColumn<QByteArray>("file"); // null: no file
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("time");
+        QTest::addColumn<bool>("sound");
+        QTest::addColumn<int>("recurring");
+        QTest::addColumn<QDate>("date"); // null: no date part
+        const QDate today = Now.date();
+        const QDate april(2024, 4, 1);
+
+        QTest::newRow("no file") << QByteArray() << "Reminder !" << "10:20:30" << true << 0 << QDate();
+        QTest::newRow("no section") << QByteArray("[Alarm2]\nMessage=x\nTime=07:05\n")
+                                    << "Reminder !" << "10:20:30" << true << 0 << QDate();
+        QTest::newRow("no keys") << QByteArray("[Alarm1]\nOther=1\n")
+                                 << "Reminder !" << "10:20:30" << true << 0 << QDate();
+        QTest::newRow("every key") << QByteArray("[Alarm1]\nMessage=Обед\nTime=07:05\nPlaySound=0\nRecurring=3\n")
+                                   << "Обед" << "07:05:00" << false << 3 << QDate();
+        QTest::newRow("names without case") << QByteArray("[ALARM1]\nmessage=x\nTIME=07:05\nplaysound=0\n")
+                                            << "x" << "07:05:00" << false << 0 << QDate();
+        QTest::newRow("time with seconds") << QByteArray("[Alarm1]\nTime=7:05:30\n")
+                                           << "Reminder !" << "07:05:30" << true << 0 << QDate();
+        QTest::newRow("one date") << QByteArray("[Alarm1]\nTime=07:05\nRecurring=8\nDate=01.04.2024\n")
+                                  << "Reminder !" << "07:05:00" << true << 8 << april;
+        QTest::newRow("one date without Date: today") << QByteArray("[Alarm1]\nTime=07:05\nRecurring=8\n")
+                                                      << "Reminder !" << "07:05:00" << true << 8 << today;
+        QTest::newRow("one date alone: now") << QByteArray("[Alarm1]\nRecurring=8\n")
+                                             << "Reminder !" << "10:20:30" << true << 8 << today;
+        QTest::newRow("low 16 bits: 65544 is one date")
+            << QByteArray("[Alarm1]\nTime=07:05\nRecurring=65544\nDate=01.04.2024\n")
+            << "Reminder !" << "07:05:00" << true << 8 << april;
+        QTest::newRow("low 16 bits: -1 is 65535") << QByteArray("[Alarm1]\nRecurring=-1\n")
+                                                  << "Reminder !" << "10:20:30" << true << 65535 << QDate();
+        QTest::newRow("hexadecimal Recurring") << QByteArray("[Alarm1]\nRecurring=0x7\n")
+                                               << "Reminder !" << "10:20:30" << true << 7 << QDate();
+        QTest::newRow("Recurring not a number") << QByteArray("[Alarm1]\nRecurring=daily\n")
+                                                << "Reminder !" << "10:20:30" << true << 0 << QDate();
+        QTest::newRow("PlaySound not a number") << QByteArray("[Alarm1]\nPlaySound=no\n")
+                                                << "Reminder !" << "10:20:30" << true << 0 << QDate();
+        QTest::newRow("PlaySound any non-zero") << QByteArray("[Alarm1]\nPlaySound=2\n")
+                                                << "Reminder !" << "10:20:30" << true << 0 << QDate();
+        QTest::newRow("Date not read when not one date")
+            << QByteArray("[Alarm1]\nTime=07:05\nRecurring=3\nDate=garbage\n")
+            << "Reminder !" << "07:05:00" << true << 3 << QDate();
+        QTest::newRow("blanks around a message dropped") << QByteArray("[Alarm1]\nMessage=  Lunch  \n")
+                                                         << "Lunch" << "10:20:30" << true << 0 << QDate();
+        QTest::newRow("one pair of quotes removed") << QByteArray("[Alarm1]\nMessage=\"  Lunch  \"\n")
+                                                    << "  Lunch  " << "10:20:30" << true << 0 << QDate();
+        QTest::newRow("empty message is no default") << QByteArray("[Alarm1]\nMessage=\n")
+                                                     << "" << "10:20:30" << true << 0 << QDate();
+    }
+
+    void load()
+    {
+        QFETCH(QByteArray, file);
+        QFETCH(QString, message);
+        QFETCH(QString, time);
+        QFETCH(bool, sound);
+        QFETCH(int, recurring);
+        QFETCH(QDate, date);
+        const QString path = freshPath();
+        if (!file.isNull())
+            writeBytes(path, file);
+        TAlarm alarm;
+        alarm.Shown = true;
+        alarm.LoadFromIni(IniFile(path), QStringLiteral("Alarm1"));
+        QCOMPARE(alarm.Message, message);
+        QCOMPARE(DateText::longTime(alarm.Time.time()), time);
+        QCOMPARE(alarm.PlaySound, sound);
+        QCOMPARE(int(alarm.Recurring), recurring);
+        QCOMPARE(alarm.Time.day, date.isValid() ? TDateTime::fromDate(date).day : 0);
+        QVERIFY(alarm.Shown);
+        QCOMPARE(QFile::exists(path), !file.isNull());
+    }
+
+    void loadFailure_data()
+    {
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<QString>("error");
+        QTest::addColumn<QString>("message"); // read before the failing key
+        QTest::newRow("hour 25") << QByteArray("[Alarm1]\nMessage=Обед\nTime=25:00\n")
+                                 << "'25:00' is not a valid time" << "Обед";
+        QTest::newRow("empty time") << QByteArray("[Alarm1]\nTime=\n") << "'' is not a valid time" << "Reminder !";
+        QTest::newRow("no such date") << QByteArray("[Alarm1]\nMessage=x\nRecurring=8\nDate=29.02.2023\n")
+                                      << "'29.02.2023' is not a valid date" << "x";
+        QTest::newRow("date read for 65544") << QByteArray("[Alarm1]\nRecurring=65544\nDate=soon\n")
+                                             << "'soon' is not a valid date" << "Reminder !";
+    }
+
+    void loadFailure()
+    {
+        QFETCH(QByteArray, file);
+        QFETCH(QString, error);
+        QFETCH(QString, message);
+        const QString path = freshPath();
+        writeBytes(path, file);
+        TAlarm alarm;
+        QCOMPARE(failureOf([&] { alarm.LoadFromIni(IniFile(path), QStringLiteral("Alarm1")); }), error);
+        QCOMPARE(alarm.Message, message);
+    }
+
+    void save_data()
+    {
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("time");
+        QTest::addColumn<bool>("sound");
+        QTest::addColumn<int>("recurring");
+        QTest::addColumn<QDate>("date");
+        QTest::addColumn<QByteArray>("section");
+        QTest::newRow("every day, seconds not written")
+            << "Обед" << "7:05:30" << true << 0 << QDate()
+            << QByteArray("[Alarm7]\nMessage=Обед\nTime=07:05\nPlaySound=1\nRecurring=0\n");
+        QTest::newRow("one date") << "Врач" << "09:30" << false << 8 << QDate(2024, 4, 1)
+                                  << QByteArray("[Alarm7]\nMessage=Врач\nTime=09:30\nPlaySound=0\nRecurring=8\n"
+                                                "Date=01.04.2024\n");
+        QTest::newRow("weekday") << "x" << "00:00" << true << 7 << QDate()
+                                 << QByteArray("[Alarm7]\nMessage=x\nTime=00:00\nPlaySound=1\nRecurring=7\n");
+        QTest::newRow("never due, written unchanged")
+            << "x" << "23:59" << true << 65535 << QDate()
+            << QByteArray("[Alarm7]\nMessage=x\nTime=23:59\nPlaySound=1\nRecurring=65535\n");
+        QTest::newRow("blank-edged message quoted to read back")
+            << "  Lunch  " << "12:00" << true << 0 << QDate()
+            << QByteArray("[Alarm7]\nMessage=\"  Lunch  \"\nTime=12:00\nPlaySound=1\nRecurring=0\n");
+        QTest::newRow("quoted message quoted again")
+            << "\"Lunch\"" << "12:00" << true << 0 << QDate()
+            << QByteArray("[Alarm7]\nMessage=\"\"Lunch\"\"\nTime=12:00\nPlaySound=1\nRecurring=0\n");
+    }
+
+    // The section as written, and the alarm read back from it.
+    void save()
+    {
+        QFETCH(QString, message);
+        QFETCH(QString, time);
+        QFETCH(bool, sound);
+        QFETCH(int, recurring);
+        QFETCH(QDate, date);
+        QFETCH(QByteArray, section);
+        const QString path = freshPath();
+        const TAlarm alarm = makeAlarm(message, time, sound, recurring, date);
+        IniFile ini(path);
+        alarm.SaveToIni(ini, QStringLiteral("Alarm7"));
+        QCOMPARE(readBytes(path), section);
+
+        TAlarm back;
+        back.LoadFromIni(IniFile(path), QStringLiteral("Alarm7"));
+        QCOMPARE(back.Message, message);
+        QCOMPARE(back.GetAlarmText(), alarm.GetAlarmText());
+        QCOMPARE(back.Time.day, alarm.Time.day);
+        QCOMPARE(back.Time.msecs % 60000, 0);
+        QCOMPARE(back.PlaySound, sound);
+        QCOMPARE(back.Recurring, alarm.Recurring);
+    }
+
+    void readingPass_data()
+    {
+        QTest::addColumn<QByteArray>("file"); // null: no file
+        QTest::addColumn<int>("count");
+        QTest::addColumn<QStringList>("first"); // the texts of the first alarms read
+        QTest::addColumn<QStringList>("errors");
+        const auto alarms = [](std::initializer_list<int> numbers) {
+            QByteArray sections;
+            for (int n : numbers)
+                sections += "[Alarm" + QByteArray::number(n) + "]\nMessage=" + QByteArray::number(n) + "\nTime=07:05\n";
+            return sections;
+        };
+        const auto tooMany = [](const char *count, int read) {
+            return QStringList{QStringLiteral("Alarms.ini: \"AlarmCount\" %1 is more than the file holds; "
+                                              "only %2 alarms are read.")
+                                   .arg(QLatin1String(count))
+                                   .arg(read)};
+        };
+        QTest::newRow("no file") << QByteArray() << 0 << QStringList() << QStringList();
+        QTest::newRow("no count") << alarms({1, 2}) << 0 << QStringList() << QStringList();
+        QTest::newRow("count 0") << "[Global Options]\nAlarmCount=0\n" + alarms({1}) << 0 << QStringList()
+                                 << QStringList();
+        QTest::newRow("negative count") << "[Global Options]\nAlarmCount=-3\n" + alarms({1}) << 0 << QStringList()
+                                        << QStringList();
+        QTest::newRow("count not a number") << "[Global Options]\nAlarmCount=two\n" + alarms({1}) << 0
+                                            << QStringList() << QStringList();
+        QTest::newRow("by number, not file order")
+            << "[Global Options]\nAlarmCount=2\n" + alarms({2, 1}) << 2 << QStringList{"07:051", "07:052"}
+            << QStringList();
+        QTest::newRow("missing sections give default alarms")
+            << alarms({1}) + "[Global Options]\nAlarmCount=3\n" << 3
+            << QStringList{"07:051", "10:20Reminder !", "10:20Reminder !"} << QStringList();
+        QTest::newRow("huge count") << "[Global Options]\nAlarmCount=2000000000\n" + alarms({1, 2, 3}) << 103
+                                    << QStringList{"07:051", "07:052", "07:053", "10:20Reminder !"}
+                                    << tooMany("2000000000", 103);
+        QTest::newRow("count at the bound") << "[Global Options]\nAlarmCount=103\n" + alarms({3}) << 103
+                                            << QStringList{"10:20Reminder !"} << QStringList();
+        QTest::newRow("bound from the highest alarm section with a key")
+            << "[Global Options]\nAlarmCount=0x7FFFFFFF\n" + alarms({1, 7})
+                   + "[Alarm50]\n[Alarm060]\nTime=1:00\n[Alarm70x]\nTime=1:00\n[Alarm-80]\nTime=1:00\n"
+            << 107 << QStringList{"07:051", "10:20Reminder !"} << tooMany("2147483647", 107);
+        QTest::newRow("never more than 10000") << "[Global Options]\nAlarmCount=2000000000\n" + alarms({20000})
+                                               << 10000 << QStringList{"10:20Reminder !"}
+                                               << tooMany("2000000000", 10000);
+    }
+
+    void readingPass()
+    {
+        QFETCH(QByteArray, file);
+        QFETCH(int, count);
+        QFETCH(QStringList, first);
+        QFETCH(QStringList, errors);
+        const QString path = freshPath();
+        if (!file.isNull())
+            writeBytes(path, file);
+        AlarmFile alarmFile(path);
+        QElapsedTimer timer;
+        timer.start();
+        const ReadResult result = readAll(alarmFile);
+        QVERIFY2(timer.elapsed() < 1000, qPrintable(QString::number(timer.elapsed())));
+        QCOMPARE(int(result.alarms.size()), count);
+        QCOMPARE(result.texts(first.size()), first);
+        QCOMPARE(m_errors, errors);
+        QCOMPARE(alarmFile.keptCount(), 0);
+        // Every alarm read starts as not shown yet.
+        for (const auto &alarm : result.alarms)
+            QVERIFY(!alarm->Shown);
+    }
+
+    // A fresh file in the configuration directory: the count first, then the alarms in list order
+    // with their keys in order; it reads back the same.
+    void writingPass()
+    {
+        const QString xdg = m_temp.filePath(QStringLiteral("xdg"));
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(xdg));
+        AlarmFile alarmFile;
+        qunsetenv("XDG_CONFIG_HOME");
+        QCOMPARE(alarmFile.FileName(), xdg + QStringLiteral("/tiktak/Alarms.ini"));
+
+        const std::vector<TAlarm> list = {
+            makeAlarm(QStringLiteral("Обед"), QStringLiteral("7:05:30"), true, 0),
+            makeAlarm(QStringLiteral("Врач"), QStringLiteral("09:30"), false, 8, QDate(2024, 4, 1)),
+            makeAlarm(QStringLiteral("  Lunch  "), QStringLiteral("12:00"), true, 3),
+            makeAlarm(QString(), QStringLiteral("23:59"), true, 65535),
+        };
+        alarmFile.write(pointers(list));
+        QCOMPARE(readBytes(alarmFile.FileName()), QByteArray("[Global Options]\n"
+                                                             "AlarmCount=4\n"
+                                                             "[Alarm1]\n"
+                                                             "Message=Обед\n"
+                                                             "Time=07:05\n"
+                                                             "PlaySound=1\n"
+                                                             "Recurring=0\n"
+                                                             "[Alarm2]\n"
+                                                             "Message=Врач\n"
+                                                             "Time=09:30\n"
+                                                             "PlaySound=0\n"
+                                                             "Recurring=8\n"
+                                                             "Date=01.04.2024\n"
+                                                             "[Alarm3]\n"
+                                                             "Message=\"  Lunch  \"\n"
+                                                             "Time=12:00\n"
+                                                             "PlaySound=1\n"
+                                                             "Recurring=3\n"
+                                                             "[Alarm4]\n"
+                                                             "Message=\n"
+                                                             "Time=23:59\n"
+                                                             "PlaySound=1\n"
+                                                             "Recurring=65535\n"));
+
+        AlarmFile again(alarmFile.FileName());
+        const ReadResult result = readAll(again);
+        QCOMPARE(result.texts(), (QStringList{"07:05Обед", "09:30Врач", "12:00  Lunch  ", "23:59"}));
+        QCOMPARE(result.alarms[1]->Time, list[1].Time);
+        QCOMPARE(result.alarms[1]->PlaySound, false);
+        QCOMPARE(int(result.alarms[2]->Recurring), 3);
+        QCOMPARE(int(result.alarms[3]->Recurring), 65535);
+        QVERIFY(m_errors.isEmpty());
+    }
+
+    // Deleted alarms leave their sections beyond the count, and a former one-date alarm its Date.
+    void staleKeysStay()
+    {
+        const QString path = freshPath();
+        writeBytes(path, SampleFile);
+        AlarmFile alarmFile(path);
+        const std::vector<TAlarm> list = {makeAlarm(QStringLiteral("Обед"), QStringLiteral("07:05"), true, 0)};
+        alarmFile.write(pointers(list));
+        QByteArray expected(SampleFile);
+        expected.replace("AlarmCount=3", "AlarmCount=1")
+            .replace("Message=Врач\nTime=09:30\nPlaySound=0\nRecurring=8\n",
+                     "Message=Обед\nTime=07:05\nPlaySound=1\nRecurring=0\n");
+        QCOMPARE(readBytes(path), expected);
+
+        const ReadResult result = readAll(alarmFile);
+        QCOMPARE(result.texts(), QStringList{"07:05Обед"});
+        QCOMPARE(int(result.alarms[0]->Recurring), 0);
+        QCOMPARE(result.alarms[0]->Time.day, qint64(0));
+    }
+
+    // An alarm that cannot be read is shown, the others are read, and its keys are written back on
+    // every pass, after the list's alarms, until the user mends it.
+    void unreadableAlarmIsKept()
+    {
+        const QString path = freshPath();
+        writeBytes(path, "[Global Options]\n"
+                         "AlarmCount=3\n"
+                         "[Alarm1]\n"
+                         "Time=25:00\n"
+                         "Note=hand-written\n"
+                         "[Alarm2]\n"
+                         "Message=Врач\n"
+                         "Time=09:30\n"
+                         "PlaySound=0\n"
+                         "Recurring=8\n"
+                         "Date=01.04.2024\n"
+                         "[Alarm3]\n"
+                         "Message=Обед\n"
+                         "Time=13:00\n"
+                         "PlaySound=1\n"
+                         "Recurring=0\n");
+        AlarmFile first(path);
+        ReadResult read = readAll(first);
+        QCOMPARE(m_errors, QStringList{"Alarm1: '25:00' is not a valid time."});
+        QCOMPARE(read.texts(), (QStringList{"09:30Врач", "13:00Обед"}));
+        QCOMPARE(first.keptCount(), 1);
+
+        QList<const TAlarm *> list = {read.alarms[0].get(), read.alarms[1].get()};
+        first.write(list);
+        // In Alarm3 the unreadable keys alone, none of the alarm that was there before.
+        const QByteArray written("[Global Options]\n"
+                                 "AlarmCount=3\n"
+                                 "[Alarm1]\n"
+                                 "Time=09:30\n"
+                                 "Note=hand-written\n"
+                                 "Message=Врач\n"
+                                 "PlaySound=0\n"
+                                 "Recurring=8\n"
+                                 "Date=01.04.2024\n"
+                                 "[Alarm2]\n"
+                                 "Message=Обед\n"
+                                 "Time=13:00\n"
+                                 "PlaySound=1\n"
+                                 "Recurring=0\n"
+                                 "Date=01.04.2024\n"
+                                 "[Alarm3]\n"
+                                 "Time=25:00\n"
+                                 "Note=hand-written\n");
+        QCOMPARE(readBytes(path), written);
+
+        // The next start reads and shows it again, and the next exit keeps it again.
+        m_errors.clear();
+        AlarmFile second(path);
+        read = readAll(second);
+        QCOMPARE(m_errors, QStringList{"Alarm3: '25:00' is not a valid time."});
+        QCOMPARE(read.texts(), (QStringList{"09:30Врач", "13:00Обед"}));
+        list = {read.alarms[0].get(), read.alarms[1].get()};
+        second.write(list);
+        QCOMPARE(readBytes(path), written);
+
+        // The first alarm deleted from the list: the kept keys move down into its place.
+        list = {read.alarms[1].get()};
+        second.write(list);
+        const IniFile ini(path);
+        QCOMPARE(ini.ReadInteger("Global Options", "AlarmCount", 0), 2);
+        QCOMPARE(ini.ReadSection("Alarm2"), (QStringList{"Time", "Note"}));
+        QCOMPARE(ini.ReadString("Alarm2", "Time", QString()), "25:00");
+
+        // Mended by hand: read as an alarm, nothing kept any more.
+        IniFile(path).WriteString("Alarm2", "Time", "14:00");
+        m_errors.clear();
+        AlarmFile third(path);
+        read = readAll(third);
+        QVERIFY(m_errors.isEmpty());
+        QCOMPARE(read.texts(), (QStringList{"13:00Обед", "14:00Reminder !"}));
+        QCOMPARE(third.keptCount(), 0);
+    }
+
+    // The whole pass is one rewrite of the file: one rename onto it, however many alarms.
+    void writingPassRewritesOnce()
+    {
+        const QString path = freshPath();
+        writeBytes(path, SampleFile);
+        std::vector<TAlarm> list;
+        for (int i = 0; i < 50; ++i)
+            list.push_back(makeAlarm(QString::number(i), QStringLiteral("07:05"), i % 2 == 0, i % 9, Now.date()));
+
+        const int watch = ::inotify_init1(IN_NONBLOCK);
+        QVERIFY(watch >= 0);
+        QVERIFY(::inotify_add_watch(watch, QFile::encodeName(QFileInfo(path).path()).constData(),
+                                    IN_MOVED_FROM | IN_MOVED_TO) >= 0);
+        AlarmFile(path).write(pointers(list));
+        int renames = 0;
+        alignas(inotify_event) char buffer[64 * 1024];
+        ssize_t n;
+        while ((n = ::read(watch, buffer, sizeof buffer)) > 0) {
+            for (char *p = buffer; p < buffer + n;) {
+                const auto *event = reinterpret_cast<const inotify_event *>(p);
+                // Each rename's "moved from" names its own temporary file, so that inotify
+                // cannot fold the renames onto the file into one event.
+                if ((event->mask & IN_MOVED_TO) && event->len > 0 && QByteArray(event->name) == "Alarms.ini")
+                    ++renames;
+                p += sizeof(inotify_event) + event->len;
+            }
+        }
+        ::close(watch);
+        QCOMPARE(renames, 1);
+        QCOMPARE(IniFile(path).ReadInteger("Global Options", "AlarmCount", 0), 50);
+    }
+
+    // Killed at any moment of a writing pass, the program leaves the file before or after it.
+    void killedWriterLeavesOldOrNew()
+    {
+        const QString path = freshPath();
+        std::vector<TAlarm> few, many;
+        for (int i = 0; i < 40; ++i) {
+            many.push_back(makeAlarm(QStringLiteral("many %1").arg(i), QStringLiteral("08:00"), true, 0));
+            if (i < 3)
+                few.push_back(makeAlarm(QStringLiteral("few %1").arg(i), QStringLiteral("07:00"), false, 0));
+        }
+        AlarmFile(path).write(pointers(many));
+        const QByteArray afterMany = readBytes(path);
+        AlarmFile(path).write(pointers(few));
+        const QByteArray afterFew = readBytes(path);
+        QVERIFY(afterMany != afterFew);
+
+        for (int attempt = 0; attempt < 20; ++attempt) {
+            const pid_t child = ::fork();
+            QVERIFY(child >= 0);
+            if (child == 0) {
+                for (;;) {
+                    AlarmFile(path).write(pointers(many));
+                    AlarmFile(path).write(pointers(few));
+                }
+            }
+            ::usleep(useconds_t(2000 + attempt * 1500));
+            ::kill(child, SIGKILL);
+            int status = 0;
+            QCOMPARE(::waitpid(child, &status, 0), child);
+            QVERIFY(WIFSIGNALED(status));
+            const QByteArray bytes = readBytes(path);
+            QVERIFY2(bytes == afterMany || bytes == afterFew, bytes.constData());
+        }
+    }
+
+    // A pass the system refuses shows the alarm file's name and leaves the file as it was.
+    void failedWritingPass()
+    {
+        const QString path = freshPath();
+        writeBytes(path, SampleFile);
+        const std::vector<TAlarm> list = {
+            makeAlarm(QStringLiteral("Обед"), QStringLiteral("07:05"), true, 0),
+            makeAlarm(QString(2 << 20, u'x'), QStringLiteral("07:05"), true, 0),
+        };
+        QString failure;
+        {
+            FileSizeLimit limit(1 << 20);
+            QVERIFY(limit.active());
+            failure = failureOf([&] { AlarmFile(path).write(pointers(list)); });
+        }
+        QCOMPARE(failure, "Unable to write to Alarms.ini");
+        QCOMPARE(readBytes(path), QByteArray(SampleFile));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestAlarm)
+#include "tst_alarm.moc"
