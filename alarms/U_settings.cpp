@@ -1,0 +1,252 @@
+// The alarm editor: its controls and places, the stretching on resize, and its handlers.
+#include "alarms/U_settings.h"
+
+#include "alarms/TAlarm.h"
+#include "platform/DateText.h"
+#include "platform/ErrorBox.h"
+#include "platform/MaskEdit.h"
+#include "platform/MonthCalendar.h"
+#include "platform/Rounding.h"
+#include "platform/TimeSource.h"
+#include "platform/UpDown.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScreen>
+
+#include <algorithm>
+
+namespace {
+
+constexpr int ButtonRowHeight = 22;
+constexpr int BevelHeight = 57;
+constexpr int GroupHeight = 145;
+
+QLabel *label(const QString &caption, QWidget *parent, int left, int top)
+{
+    auto *l = new QLabel(caption, parent);
+    l->move(left, top);
+    l->adjustSize();
+    return l;
+}
+
+QRadioButton *radio(const QString &caption, const QStringList &hint, QWidget *parent, const QRect &place)
+{
+    auto *r = new QRadioButton(caption, parent);
+    r->setGeometry(place);
+    r->setToolTip(hint.join(QLatin1Char('\n')));
+    return r;
+}
+
+QComboBox *list(const QStringList &items, const QFont &font, QWidget *parent, const QRect &place)
+{
+    auto *c = new QComboBox(parent);
+    c->addItems(items);
+    c->setMaxVisibleItems(int(items.size()));
+    c->setFont(font);
+    c->setGeometry(place);
+    return c;
+}
+
+} // namespace
+
+TSettingsForm::TSettingsForm(QWidget *parent)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
+{
+    setObjectName(QStringLiteral("SettingsForm"));
+    setWindowTitle(QStringLiteral("         Добавить/Изменить"));
+    setFont(QFont(QStringLiteral("MS Sans Serif"), 8));
+    QFont small(QStringLiteral("Arial"));
+    small.setPixelSize(9);
+
+    Panel1 = new QFrame(this);
+    Panel1->setFrameStyle(QFrame::Panel | QFrame::Raised);
+    Panel2 = new QFrame(this);
+    Panel2->setFrameStyle(QFrame::Panel | QFrame::Raised);
+    Bevel1 = new QFrame(Panel1);
+    Bevel1->setFrameStyle(QFrame::Box | QFrame::Sunken);
+
+    MessageLabel = label(QStringLiteral("Сообщение"), Panel1, 1, 0);
+    MessageEdit = new QLineEdit(QStringLiteral("Сообщение"), Panel1);
+    MessageEdit->setGeometry(2, 11, 242, 21);
+    MessageEdit->setToolTip(QStringLiteral("Ваше сообщение"));
+    MessageEdit->setAccessibleName(QStringLiteral("Ваше сообщение"));
+    MessageLabel->setBuddy(MessageEdit);
+    TimeLabel = label(QStringLiteral("Время"), Panel1, 5, 37);
+    TimeMaskEdit = new MaskEdit(QStringLiteral("!90:00;1;_"), Panel1);
+    TimeMaskEdit->setGeometry(47, 34, 42, 21);
+    TimeMaskEdit->setText(QStringLiteral("  :  "));
+    TimeMaskEdit->setAccessibleName(QStringLiteral("Время"));
+    TimeLabel->setBuddy(TimeMaskEdit);
+    SoundCheck = new QCheckBox(QStringLiteral("Звук"), Panel1);
+    SoundCheck->setGeometry(180, 36, 61, 17);
+    SoundCheck->setToolTip(QStringLiteral("Звук вкл/выкл"));
+    SoundCheck->setChecked(true);
+
+    RecurringGroup = new QGroupBox(QStringLiteral("запуск .... "), Panel1);
+    EverydayRadio = radio(QStringLiteral("Ежедневно"),
+                          {QStringLiteral("    Сообщение будет "), QStringLiteral("запускатся ежедневно")},
+                          RecurringGroup, QRect(2, 11, 97, 13));
+    WeeklyRadio = radio(QStringLiteral("День недели"),
+                        {QStringLiteral("Сообщение будет запускатся "), QStringLiteral("             только в "),
+                         QStringLiteral("определенные дни недели")},
+                        RecurringGroup, QRect(2, 25, 87, 13));
+    DateRadio = radio(QStringLiteral("Дата"),
+                      {QStringLiteral("  Сообщение появится "), QStringLiteral("только в заданный день")},
+                      RecurringGroup, QRect(2, 40, 79, 15));
+    EverydayRadio->setChecked(true);
+    WeeklyCombo = list({QStringLiteral("Воскресенье"), QStringLiteral("Понедельник"), QStringLiteral("Вторник"),
+                        QStringLiteral("Среда"), QStringLiteral("Четверг"), QStringLiteral("Пятница"),
+                        QStringLiteral("Субота")},
+                       small, RecurringGroup, QRect(88, 22, 89, 20));
+    WeeklyCombo->setAccessibleName(QStringLiteral("День недели"));
+    MonthCombo = list({QStringLiteral("Январь"), QStringLiteral("Февраль"), QStringLiteral("Март"),
+                       QStringLiteral("Апрель"), QStringLiteral("Май"), QStringLiteral("Июнь"),
+                       QStringLiteral("Июль"), QStringLiteral("Август"), QStringLiteral("Сентябрь"),
+                       QStringLiteral("Октябрь"), QStringLiteral("Ноября"), QStringLiteral("Декабрь")},
+                      small, RecurringGroup, QRect(88, 37, 89, 20));
+    MonthCombo->setToolTip(QStringLiteral("Месяц"));
+    MonthCombo->setAccessibleName(QStringLiteral("Месяц"));
+    YearEdit = new QLineEdit(RecurringGroup);
+    YearEdit->setGeometry(176, 36, 41, 20);
+    YearEdit->setReadOnly(true);
+    YearEdit->setFont(small);
+    YearEdit->setToolTip(QStringLiteral("Год"));
+    YearEdit->setAccessibleName(QStringLiteral("Год"));
+    YearUpDown = new UpDown(RecurringGroup);
+    YearUpDown->setGeometry(217, 36, 15, 20);
+    YearUpDown->setAccessibleName(QStringLiteral("Год"));
+    YearUpDown->setRange(1, 9999);
+    YearUpDown->setValue(1);
+    YearUpDown->setAssociate(YearEdit);
+    Calendar = new MonthCalendar(RecurringGroup);
+    Calendar->setGeometry(4, 56, 238, 81);
+    Calendar->setFont(small);
+    Calendar->setAccessibleName(QStringLiteral("Календарь"));
+
+    OkBtn = new QPushButton(QStringLiteral("OK"), Panel2);
+    OkBtn->setGeometry(20, 1, 75, 19);
+    OkBtn->setDefault(true);
+    CancelBtn = new QPushButton(QStringLiteral("Отмена"), Panel2);
+    CancelBtn->setGeometry(133, 2, 75, 17);
+
+    const QList<QWidget *> tabOrder = {MessageEdit, TimeMaskEdit, SoundCheck, EverydayRadio, WeeklyRadio, DateRadio,
+                                       WeeklyCombo, MonthCombo, YearEdit, Calendar, OkBtn, CancelBtn};
+    for (qsizetype i = 1; i < tabOrder.size(); ++i)
+        setTabOrder(tabOrder[i - 1], tabOrder[i]);
+    MessageEdit->setFocus();
+
+    for (QRadioButton *r : {EverydayRadio, WeeklyRadio, DateRadio}) {
+        connect(r, &QAbstractButton::toggled, this, [this, r](bool checked) {
+            if (checked)
+                ErrorBox::guard([&] { EverydayRadioClick(r); });
+        });
+    }
+    connect(MonthCombo, &QComboBox::activated, this, [this] { ErrorBox::guard([&] { MonthComboClick(); }); });
+    connect(YearUpDown, &UpDown::stepped, this, [this](bool up) { ErrorBox::guard([&] { YearUpDownClick(up); }); });
+    connect(OkBtn, &QPushButton::clicked, this, &QDialog::accept);
+    connect(CancelBtn, &QPushButton::clicked, this, &QDialog::reject);
+
+    resize(DesignWidth, DesignHeight);
+    arrange(); // a hidden window gets its resize event only when shown
+    const QRect desktop = QGuiApplication::primaryScreen()->geometry();
+    move(desktop.x() + Round((desktop.width() - DesignWidth) / 2.0),
+         desktop.y() + Round((desktop.height() - DesignHeight) / 2.0));
+
+    ErrorBox::guard([&] { FormCreate(); });
+}
+
+void TSettingsForm::resizeEvent(QResizeEvent *event)
+{
+    QDialog::resizeEvent(event);
+    arrange();
+}
+
+void TSettingsForm::arrange()
+{
+    // Panels and the bevel follow their edges; the controls anchored on both sides stretch.
+    const int w = width(), h = height();
+    const int stretch = w - DesignWidth;
+    const auto wide = [stretch](int designed) { return std::max(0, designed + stretch); };
+    Panel1->setGeometry(0, 0, w, std::max(0, h - ButtonRowHeight));
+    Panel2->setGeometry(0, h - ButtonRowHeight, w, ButtonRowHeight);
+    Bevel1->setGeometry(1, 1, std::max(0, w - 2), BevelHeight);
+    RecurringGroup->setGeometry(1, Panel1->height() - 1 - GroupHeight, std::max(0, w - 2), GroupHeight);
+    MessageEdit->resize(wide(242), MessageEdit->height());
+    SoundCheck->resize(wide(61), SoundCheck->height());
+    Calendar->resize(wide(238), Calendar->height());
+    CancelBtn->resize(wide(75), CancelBtn->height());
+}
+
+void TSettingsForm::FormCreate()
+{
+    TimeMaskEdit->setText(DateText::formatTime(TDateTime::fromTime(TimeSource::now().time())));
+    YearUpDown->setValue(Calendar->Year());
+    WeeklyCombo->setCurrentIndex(Calendar->date().dayOfWeek() % 7); // Qt's Sunday is 7
+    MonthCombo->setCurrentIndex(Calendar->Month() - 1);
+}
+
+void TSettingsForm::AlarmToForm(const TAlarm &alarm)
+{
+    MessageEdit->setText(alarm.Message);
+    TimeMaskEdit->setText(DateText::formatTime(alarm.Time));
+    SoundCheck->setChecked(alarm.PlaySound);
+    if (alarm.Recurring == TAlarm::EveryDay) {
+        EverydayRadio->setChecked(true);
+    } else if (alarm.Recurring >= 1 && alarm.Recurring <= 7) {
+        WeeklyRadio->setChecked(true);
+        WeeklyCombo->setCurrentIndex(alarm.Recurring - 1);
+    } else if (alarm.Recurring == TAlarm::OneDate) {
+        DateRadio->setChecked(true);
+        Calendar->setDate(alarm.Time.date());
+        MonthCombo->setCurrentIndex(Calendar->Month() - 1);
+        YearUpDown->setValue(Calendar->Year());
+    }
+}
+
+void TSettingsForm::FormToAlarm(TAlarm &alarm) const
+{
+    alarm.Message = MessageEdit->text();
+    alarm.Time = DateText::StrToTime(TimeMaskEdit->Text());
+    alarm.PlaySound = SoundCheck->isChecked();
+    if (EverydayRadio->isChecked()) {
+        alarm.Recurring = TAlarm::EveryDay;
+    } else if (WeeklyRadio->isChecked()) {
+        alarm.Recurring = quint16(WeeklyCombo->currentIndex() + 1);
+    } else {
+        alarm.Recurring = TAlarm::OneDate;
+        alarm.Time = TDateTime::combine(TDateTime::fromDate(Calendar->date()), alarm.Time);
+    }
+}
+
+void TSettingsForm::EverydayRadioClick(QAbstractButton *sender)
+{
+    WeeklyCombo->setEnabled(sender == WeeklyRadio);
+    for (QWidget *w : std::initializer_list<QWidget *>{MonthCombo, YearEdit, YearUpDown, Calendar})
+        w->setEnabled(sender == DateRadio);
+}
+
+void TSettingsForm::MonthComboClick()
+{
+    const int month = MonthCombo->currentIndex() + 1;
+    if (Calendar->Month() == month)
+        return;
+    // From the 1st, so that no day lies beyond the chosen month's length.
+    Calendar->setDay(1);
+    Calendar->setMonth(month);
+}
+
+void TSettingsForm::YearUpDownClick(bool up)
+{
+    // The calendar only ever holds real dates, so a 29 February is one of a leap year.
+    if (Calendar->Month() == 2 && Calendar->Day() == 29)
+        Calendar->setDay(28);
+    Calendar->setYear(Calendar->Year() + (up ? 1 : -1));
+    YearEdit->setFocus();
+}

@@ -1,0 +1,78 @@
+// The alarm editor: the modal dialog in which the user sets up one alarm's message, time of day,
+// sound switch and repeat rule (every day, one weekday, or one date picked in a month calendar).
+#pragma once
+
+#include <QDialog>
+
+class MaskEdit;
+class MonthCalendar;
+class QAbstractButton;
+class QCheckBox;
+class QComboBox;
+class QFrame;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QRadioButton;
+class TAlarm;
+class UpDown;
+
+// The alarm list creates one for each add or edit command, fills it with AlarmToForm when
+// editing, shows it modally, and reads it back with FormToAlarm when it closes with OK. The
+// dialog itself never touches the list or the alarm file.
+class TSettingsForm : public QDialog
+{
+    Q_OBJECT
+
+public:
+    explicit TSettingsForm(QWidget *parent = nullptr);
+
+    static constexpr int DesignWidth = 251;
+    static constexpr int DesignHeight = 226;
+
+    // Controls, in tab order; each placed in its parent as designed.
+    QFrame *Panel1;              // fills the window above Panel2
+    QFrame *Panel2;              // the button row along the bottom
+    QFrame *Bevel1;              // frames the message, time and sound controls
+    QLabel *MessageLabel;
+    QLineEdit *MessageEdit;
+    QLabel *TimeLabel;
+    MaskEdit *TimeMaskEdit;
+    QCheckBox *SoundCheck;
+    QGroupBox *RecurringGroup;   // keeps to the bottom of Panel1
+    QRadioButton *EverydayRadio;
+    QRadioButton *WeeklyRadio;
+    QRadioButton *DateRadio;
+    QComboBox *WeeklyCombo;      // index 0 Sunday .. 6 Saturday: the repeat rule less one
+    QComboBox *MonthCombo;       // index 0 January .. 11 December
+    QLineEdit *YearEdit;         // read-only: shows YearUpDown's value
+    UpDown *YearUpDown;
+    MonthCalendar *Calendar;
+    QPushButton *OkBtn;
+    QPushButton *CancelBtn;
+
+    // Today's values: the current time, this year, today's weekday and month.
+    void FormCreate();
+    void AlarmToForm(const TAlarm &alarm);
+    // The message first, then the time, which can fail ("'<text>' is not a valid time"): the
+    // alarm then keeps the new message and its other old fields.
+    void FormToAlarm(TAlarm &alarm) const;
+
+    // The enable rule, run whenever one of the three repeat buttons becomes checked (by the user
+    // or from code): the weekday list only for "День недели", the month list, year and calendar
+    // only for "Дата".
+    void EverydayRadioClick(QAbstractButton *sender);
+    // The user chose a month: the calendar goes to its first day.
+    void MonthComboClick();
+    // The spinner stepped the year: the calendar follows, 29 February becoming the 28th first.
+    void YearUpDownClick(bool up);
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    // Places the panels, the bevel and the group at their edges and stretches the controls
+    // anchored on both sides to the window's width.
+    void arrange();
+};

@@ -1,0 +1,97 @@
+// The masked edit box: the Windows-style mask turned into a Qt input mask, blanks, Esc and the check on leaving.
+#include "platform/MaskEdit.h"
+
+#include "platform/ErrorBox.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+
+namespace {
+
+constexpr QChar Blank = QLatin1Char('_');
+
+// Qt's input mask says the opposite of the Windows one about digits: '9' is required there and
+// '0' optional; any other character has to be escaped to stand for itself.
+QString qtMask(const QString &editMask)
+{
+    const QString places = editMask.section(QLatin1Char(';'), 0, 0);
+    QString mask;
+    for (qsizetype i = 0; i < places.size(); ++i) {
+        const QChar c = places[i];
+        if (c == QLatin1Char('!'))
+            continue;
+        if (c == QLatin1Char('0'))
+            mask += QLatin1Char('9');
+        else if (c == QLatin1Char('9'))
+            mask += QLatin1Char('0');
+        else if (c == QLatin1Char('\\') && i + 1 < places.size())
+            mask += QLatin1Char('\\') + places[++i];
+        else
+            mask += QLatin1Char('\\') + c;
+    }
+    return mask + QLatin1Char(';') + Blank;
+}
+
+} // namespace
+
+MaskEdit::MaskEdit(const QString &editMask, QWidget *parent)
+    : QLineEdit(parent)
+{
+    setInputMask(qtMask(editMask));
+    m_unchanged = displayText();
+}
+
+QString MaskEdit::Text() const
+{
+    QString text = displayText();
+    text.replace(Blank, QLatin1Char(' '));
+    return text;
+}
+
+void MaskEdit::setText(const QString &text)
+{
+    QString places = text;
+    places.replace(QLatin1Char(' '), Blank);
+    QLineEdit::setText(places);
+    m_unchanged = displayText();
+}
+
+void MaskEdit::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Escape && isModified()) {
+        setText(m_unchanged);
+        event->accept();
+        return;
+    }
+    if (event->text() == QLatin1String(" ")) {
+        // A typed blank empties an optional place, as the mask's blank does.
+        QKeyEvent blank(event->type(), event->key(), event->modifiers(), QString(Blank),
+                        event->isAutoRepeat(), ushort(event->count()));
+        QLineEdit::keyPressEvent(&blank);
+        event->setAccepted(blank.isAccepted());
+        return;
+    }
+    QLineEdit::keyPressEvent(event);
+}
+
+void MaskEdit::focusInEvent(QFocusEvent *event)
+{
+    if (!isModified())
+        m_unchanged = displayText();
+    QLineEdit::focusInEvent(event);
+}
+
+void MaskEdit::focusOutEvent(QFocusEvent *event)
+{
+    QLineEdit::focusOutEvent(event);
+    if (!isModified() || hasAcceptableInput())
+        return;
+    // Only a move to another control of the same window is checked: switching to another
+    // window, or the window closing, leaves the box as it is.
+    const QWidget *next = QApplication::focusWidget();
+    if (!next || next == this || next->window() != window())
+        return;
+    QApplication::beep();
+    setFocus(Qt::OtherFocusReason);
+    ErrorBox::show(QString::fromLatin1(InvalidInput));
+}

@@ -1,0 +1,48 @@
+// The month calendar: one month of a date as a grid of weeks, Sunday first, in which the user
+// picks the day.
+#pragma once
+
+#include <QDate>
+#include <QTableWidget>
+
+// Seven columns headed by the short weekday names of the user's locale and six rows of weeks;
+// cells outside the month are blank and cannot be picked. Clicking a day or moving with the
+// arrow keys (within the month) sets the day. Starts at today's date.
+class MonthCalendar : public QTableWidget
+{
+    Q_OBJECT
+
+public:
+    static constexpr int Weeks = 6;
+
+    explicit MonthCalendar(QWidget *parent = nullptr);
+
+    QDate date() const { return m_date; }
+    // Throws PlatformError("Invalid date") for a date that does not exist or lies outside the
+    // years 1 to 9999.
+    void setDate(QDate date);
+
+    int Day() const { return m_date.day(); }
+    int Month() const { return m_date.month(); }
+    int Year() const { return m_date.year(); }
+    // Each throws like setDate when the day would lie beyond its month: 31 stays 31 only in
+    // months of 31 days, and 29 February only in leap years.
+    void setDay(int day);
+    void setMonth(int month);
+    void setYear(int year);
+
+Q_SIGNALS:
+    void dateChanged(QDate date);
+
+protected:
+    QModelIndex moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers) override;
+
+private:
+    void fill();
+    void picked(int row, int column);
+    QModelIndex cellOf(int day) const;
+
+    QDate m_date;
+    int m_firstColumn = 0; // where the 1st of the month lies in the first row
+    bool m_filling = false;
+};
