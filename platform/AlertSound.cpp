@@ -5,6 +5,7 @@
 
 #include <canberra.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
