@@ -301,13 +301,19 @@ AudioOutput::~AudioOutput()
 
 bool AudioOutput::open(const QString &wavPath, QString *error)
 {
-    QString reason;
-    if (!error)
-        error = &reason;
     close();
     WaveFile recording;
     if (!recording.read(wavPath, error))
         return false;
+    return open(std::move(recording), error);
+}
+
+bool AudioOutput::open(WaveFile recording, QString *error)
+{
+    QString reason;
+    if (!error)
+        error = &reason;
+    close();
     m_rate = recording.sampleRate;
     m_frames = qint64(recording.samples.size());
 

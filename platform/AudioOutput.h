@@ -7,6 +7,7 @@
 #include <memory>
 
 class QThread;
+class WaveFile;
 
 class AudioOutput
 {
@@ -19,6 +20,8 @@ public:
     // Loads a PCM WAV file (8- or 16-bit) and connects a stream to the default sound output.
     // Waits for the sound server's answer; returns false, with the reason, when there is no sound.
     bool open(const QString &wavPath, QString *error = nullptr);
+    // The same for a recording already in memory (a sound the program makes itself).
+    bool open(WaveFile recording, QString *error = nullptr);
     bool isOpen() const { return bool(m_worker); }
 
     // Starts playing the recording from startMs to endMs and returns at once; a slice still

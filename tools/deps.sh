@@ -6,6 +6,8 @@ set -euo pipefail
 packages=(
     cmake g++ ninja-build pkg-config libxcb1-dev
     qt6-base-dev qt6-multimedia-dev qt6-qpa-plugins
+    libcanberra-dev                   # the desktop theme's alert sound
+    libcanberra-pulse sound-theme-freedesktop
     pulseaudio pulseaudio-utils       # the sound server the tests play into, and parec
     python3 python3-numpy             # the recording's checks
     fonts-liberation                  # Liberation Mono stands in for the menu's Courier New

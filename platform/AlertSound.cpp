@@ -1,0 +1,151 @@
+// The theme's alarm through libcanberra, and the tone of our own through AudioOutput.
+#include "platform/AlertSound.h"
+
+#include "platform/AudioOutput.h"
+
+#include <canberra.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <numbers>
+#include <thread>
+
+namespace {
+
+constexpr int ToneRate = 22050;
+constexpr int BeepHz = 880;
+constexpr int BeepMs = 150;
+constexpr int GapMs = 100;
+constexpr int ToneRampMs = 10;
+constexpr double ToneLevel = 0.5;
+// How long the tone's stream stays connected after the tone, so that its end is heard.
+constexpr int ToneTailMs = 300;
+
+} // namespace
+
+// Everything that may wait on the sound server (loading the theme's driver, connecting,
+// decoding the file, opening our own stream) runs in this thread, never in the caller's.
+class AlertSound::Worker
+{
+public:
+    explicit Worker(QByteArray eventId)
+        : m_eventId(std::move(eventId))
+        , m_thread([this] { run(); })
+    {
+    }
+
+    ~Worker()
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_finishing = true;
+        }
+        m_wake.notify_one();
+        m_thread.join();
+    }
+
+    void request(const QString &text)
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_requests.push_back(text);
+        }
+        m_wake.notify_one();
+    }
+
+private:
+    void run()
+    {
+        ca_context *context = nullptr;
+        if (ca_context_create(&context) == CA_SUCCESS)
+            ca_context_change_props(context, CA_PROP_APPLICATION_NAME, "tiktak", nullptr);
+        else
+            context = nullptr;
+
+        std::unique_lock lock(m_mutex);
+        for (;;) {
+            m_wake.wait(lock, [this] { return m_finishing || !m_requests.empty(); });
+            if (m_finishing)
+                break;
+            const QString text = m_requests.front();
+            m_requests.pop_front();
+            lock.unlock();
+            if (!playTheme(context, text))
+                playTone();
+            lock.lock();
+        }
+        lock.unlock();
+        // Cancels a theme sound still playing.
+        if (context)
+            ca_context_destroy(context);
+    }
+
+    bool playTheme(ca_context *context, const QString &text)
+    {
+        if (!context)
+            return false;
+        // Returns once the sound has started (or failed to); the theme's stream plays on in
+        // the library's own thread.
+        return ca_context_play(context, 0, CA_PROP_EVENT_ID, m_eventId.constData(),
+                               CA_PROP_EVENT_DESCRIPTION, text.toUtf8().constData(), nullptr)
+            == CA_SUCCESS;
+    }
+
+    // Plays the tone through a stream of our own and waits for it to end, or for the end of
+    // the thread.
+    void playTone()
+    {
+        const WaveFile tone = AlertSound::tone();
+        const int ms = int(qint64(tone.samples.size()) * 1000 / tone.sampleRate);
+        AudioOutput output;
+        if (!output.open(tone))
+            return; // no sound output at all: the reminder stays silent
+        output.play(0, ms);
+        std::unique_lock lock(m_mutex);
+        m_wake.wait_for(lock, std::chrono::milliseconds(ms + ToneTailMs), [this] { return m_finishing; });
+    }
+
+    const QByteArray m_eventId;
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    std::deque<QString> m_requests; // guarded by m_mutex
+    bool m_finishing = false;       // guarded by m_mutex
+    std::thread m_thread;
+};
+
+AlertSound::AlertSound(QByteArray eventId)
+    : m_worker(std::make_unique<Worker>(std::move(eventId)))
+{
+}
+
+AlertSound::~AlertSound() = default;
+
+void AlertSound::play(const QString &text)
+{
+    m_worker->request(text);
+}
+
+WaveFile AlertSound::tone()
+{
+    const int beep = ToneRate * BeepMs / 1000;
+    const int gap = ToneRate * GapMs / 1000;
+    const int ramp = ToneRate * ToneRampMs / 1000;
+    WaveFile tone;
+    tone.sampleRate = ToneRate;
+    tone.samples.reserve(size_t(2 * beep + gap));
+    for (int b = 0; b < 2; ++b) {
+        if (b > 0)
+            tone.samples.insert(tone.samples.end(), size_t(gap), 0);
+        for (int i = 0; i < beep; ++i) {
+            const int edge = std::min(i, beep - 1 - i);
+            const double gain = edge < ramp ? 0.5 - 0.5 * std::cos(std::numbers::pi * edge / ramp) : 1.0;
+            const double v = std::sin(2 * std::numbers::pi * BeepHz * i / ToneRate);
+            tone.samples.push_back(qint16(std::lround(v * gain * ToneLevel * 32767)));
+        }
+    }
+    return tone;
+}

@@ -1,0 +1,12 @@
+// The desktop's reminder: the alert sound and a "Warning" box that leaves the alarm checks running.
+#pragma once
+
+class ReminderBox
+{
+public:
+    // Makes Reminder::show() sound the alert (when asked to) and open a box with the text. Each
+    // call opens a box of its own on top of the others and returns at once: the caller, the
+    // alarm check's timer slot, returns before the user answers, so the checks go on. Needs the
+    // application object; the sound ends with it.
+    static void install();
+};
