@@ -1,7 +1,9 @@
 // tiktak: the talking clock. Creates the main window, ends in order on a close, a signal or
 // the end of the desktop session.
+#include "alarms/U_alarm.h"
 #include "clock/U_clock.h"
 #include "platform/ExitSignals.h"
+#include "platform/ReminderBox.h"
 
 #include <QApplication>
 
@@ -24,11 +26,17 @@ int main(int argc, char *argv[])
     // The clock is a tool window: closing a message box must not end the program.
     QApplication::setQuitOnLastWindowClosed(false);
 
+    ReminderBox::install();
     TF_clock F_clock;
+    // Made right after the clock, hidden: it reads the alarms and checks them from now on,
+    // whether or not the user ever opens it.
+    TForm1 Form1;
+    F_clock.Form1 = &Form1;
     ExitSignals exitSignals;
     QObject::connect(&exitSignals, &ExitSignals::exitRequested, &F_clock, &QWidget::close);
     F_clock.show();
     const int code = app.exec();
     F_clock.FormDestroy(); // settings saved and voice released before the application goes
+    Form1.FormDestroy();
     return code;
 }

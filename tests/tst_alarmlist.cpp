@@ -1,0 +1,259 @@
+// The alarm list window offscreen: the checks of ticked lines, add/edit/delete through the real
+// editor, the buttons following the selection, and the alarm file after every change.
+#include "alarms/TAlarm.h"
+#include "alarms/U_alarm.h"
+#include "alarms/U_frame_main.h"
+#include "alarms/U_settings.h"
+#include "platform/ErrorBox.h"
+#include "platform/MaskEdit.h"
+#include "platform/Reminder.h"
+#include "platform/TimeSource.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <functional>
+
+namespace {
+
+void setNow(const QDateTime &t)
+{
+    TimeSource::set([t] { return t; });
+}
+
+// Answers the next modal editor with `fill` and OK, or with Cancel when fill is empty.
+void answerEditor(std::function<void(TSettingsForm &)> fill)
+{
+    QTimer::singleShot(0, [fill] {
+        auto *editor = qobject_cast<TSettingsForm *>(QApplication::activeModalWidget());
+        QVERIFY(editor);
+        if (!fill) {
+            editor->reject();
+            return;
+        }
+        fill(*editor);
+        editor->accept();
+    });
+}
+
+} // namespace
+
+class TestAlarmList : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_config;
+    QStringList m_errors;
+    QStringList m_reminders;
+
+    QString alarmsPath() const { return m_config.path() + QStringLiteral("/tiktak/Alarms.ini"); }
+
+    void writeAlarms(const QByteArray &text)
+    {
+        QDir().mkpath(m_config.path() + QStringLiteral("/tiktak"));
+        QFile f(alarmsPath());
+        QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(text);
+    }
+
+    QByteArray readAlarms() const
+    {
+        QFile f(alarmsPath());
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+
+    static QStringList lines(const TFrame3 &frame)
+    {
+        QStringList out;
+        for (int i = 0; i < frame.AlarmList->Count(); ++i)
+            out << (frame.AlarmList->Checked(i) ? QStringLiteral("[x] ") : QStringLiteral("[ ] ")) + frame.AlarmList->item(i)->text();
+        return out;
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        qputenv("XDG_CONFIG_HOME", m_config.path().toLocal8Bit());
+    }
+
+    void init()
+    {
+        m_errors.clear();
+        m_reminders.clear();
+        QFile::remove(alarmsPath());
+        ErrorBox::setSink([this](const QString &text) { m_errors << text; });
+        Reminder::setHandler([this](const QString &text, bool) { m_reminders << text; });
+        setNow(QDateTime(QDate(2026, 12, 14), QTime(7, 5, 10))); // a Monday
+    }
+
+    void cleanup()
+    {
+        ErrorBox::setSink({});
+        Reminder::setHandler({});
+        TimeSource::set({});
+    }
+
+    // Read at creation, every line ticked and none selected; an unticked line between ticked
+    // ones is skipped and the checks go on past it; the window need never be shown.
+    void checksSkipOnlyUntickedLines()
+    {
+        writeAlarms("[Global Options]\nAlarmCount=4\n"
+                    "[Alarm1]\nMessage=Первый\nTime=07:05\n"
+                    "[Alarm2]\nMessage=Второй\nTime=07:05\n"
+                    "[Alarm3]\nMessage=Третий\nTime=07:05\n"
+                    "[Alarm4]\nMessage=Позже\nTime=07:06\n");
+        TForm1 form;
+        TFrame3 &frame = *form.Frame31;
+        QCOMPARE(lines(frame), (QStringList{"[x] 07:05Первый", "[x] 07:05Второй", "[x] 07:05Третий", "[x] 07:06Позже"}));
+        QCOMPARE(frame.AlarmList->ItemIndex(), -1);
+        QVERIFY(!frame.EditBtn->isEnabled() && !frame.DeleteBtn->isEnabled());
+        QVERIFY(!form.isVisible());
+        QVERIFY(frame.Timer1->isActive());
+        QCOMPARE(frame.Timer1->interval(), 2000);
+
+        frame.AlarmList->setChecked(1, false);
+        frame.Timer1Timer();
+        frame.Timer1Timer();
+        QCOMPARE(m_reminders, (QStringList{"07:05Первый", "07:05Третий"}));
+
+        // Unticked after its reminder, the second keeps Shown; ticked again later in the same
+        // minute it stays quiet, and the next due minute it reminds again.
+        m_reminders.clear();
+        frame.AlarmList->setChecked(1, true);
+        frame.AlarmList->Objects(1)->Shown = true;
+        frame.Timer1Timer();
+        QCOMPARE(m_reminders, QStringList{});
+        setNow(QDateTime(QDate(2026, 12, 14), QTime(7, 6, 0)));
+        frame.Timer1Timer();
+        QCOMPARE(m_reminders, QStringList{"07:06Позже"});
+        setNow(QDateTime(QDate(2026, 12, 15), QTime(7, 5, 0)));
+        frame.Timer1Timer();
+        QCOMPARE(m_reminders, (QStringList{"07:06Позже", "07:05Первый", "07:05Второй", "07:05Третий"}));
+    }
+
+    // The real timer reminds while the window is hidden.
+    void hiddenWindowStillReminds()
+    {
+        writeAlarms("[Global Options]\nAlarmCount=1\n[Alarm1]\nMessage=Чай\nTime=07:05\nPlaySound=0\n");
+        TForm1 form;
+        form.show();
+        form.Frame31->CloseBtn->click();
+        QVERIFY(!form.isVisible());
+        QTRY_COMPARE_WITH_TIMEOUT(m_reminders, QStringList{"07:05Чай"}, 3000);
+        QVERIFY(form.Frame31->Timer1->isActive());
+    }
+
+    // Add, edit and delete through the editor: selection, ticks, and the file written at once.
+    void addEditDelete()
+    {
+        TForm1 form;
+        TFrame3 &frame = *form.Frame31;
+        form.show();
+
+        answerEditor([](TSettingsForm &e) {
+            e.MessageEdit->setText(QStringLiteral("Обед"));
+            e.TimeMaskEdit->setText(QStringLiteral("13:30"));
+        });
+        frame.NewBtn->click();
+        answerEditor([](TSettingsForm &e) {
+            e.MessageEdit->setText(QStringLiteral("Спортзал"));
+            e.TimeMaskEdit->setText(QStringLiteral("18:00"));
+            e.WeeklyRadio->setChecked(true);
+            e.WeeklyCombo->setCurrentIndex(2); // Tuesday
+        });
+        frame.NewBtn->click();
+        QCOMPARE(lines(frame), (QStringList{"[x] 13:30Обед", "[x] 18:00Спортзал"}));
+        QCOMPARE(frame.AlarmList->ItemIndex(), 1);
+        QVERIFY(frame.EditBtn->isEnabled() && frame.DeleteBtn->isEnabled());
+        QCOMPARE(frame.AlarmList->Objects(1)->Recurring, quint16(3));
+        QVERIFY(readAlarms().contains("AlarmCount=2"));
+        QVERIFY(readAlarms().contains("Message=Спортзал"));
+
+        // Cancel adds nothing.
+        answerEditor({});
+        frame.NewBtn->click();
+        QCOMPARE(frame.AlarmList->Count(), 2);
+
+        // An edit keeps the line's place, its tick and the selection.
+        frame.AlarmList->setChecked(0, false);
+        frame.AlarmList->setItemIndex(0);
+        answerEditor([](TSettingsForm &e) {
+            QCOMPARE(e.MessageEdit->text(), QStringLiteral("Обед"));
+            e.MessageEdit->setText(QStringLiteral("Поздний обед"));
+            e.TimeMaskEdit->setText(QStringLiteral("14:15"));
+        });
+        frame.EditBtn->click();
+        QCOMPARE(lines(frame), (QStringList{"[ ] 14:15Поздний обед", "[x] 18:00Спортзал"}));
+        QCOMPARE(frame.AlarmList->ItemIndex(), 0);
+        QVERIFY(readAlarms().contains("Message=Поздний обед\r\nTime=14:15") || readAlarms().contains("Message=Поздний обед\nTime=14:15"));
+
+        // A time that does not convert: the add adds nothing; the edit keeps the old time and
+        // text but has taken the new message, and the error is shown.
+        answerEditor([](TSettingsForm &e) { e.TimeMaskEdit->setText(QStringLiteral("25:00")); });
+        frame.NewBtn->click();
+        QCOMPARE(frame.AlarmList->Count(), 2);
+        answerEditor([](TSettingsForm &e) {
+            e.MessageEdit->setText(QStringLiteral("Ужин"));
+            e.TimeMaskEdit->setText(QStringLiteral("25:00"));
+        });
+        frame.EditBtn->click();
+        QCOMPARE(m_errors, (QStringList{"'25:00' is not a valid time.", "'25:00' is not a valid time."}));
+        QCOMPARE(frame.AlarmList->Objects(0)->Message, QStringLiteral("Ужин"));
+        QCOMPARE(frame.AlarmList->Objects(0)->Time.hour(), 14);
+        QCOMPARE(frame.AlarmList->item(0)->text(), QStringLiteral("14:15Поздний обед"));
+
+        // Delete: no selection afterwards, the buttons off, the file written.
+        frame.DeleteBtn->click();
+        QCOMPARE(lines(frame), QStringList{"[x] 18:00Спортзал"});
+        QCOMPARE(frame.AlarmList->ItemIndex(), -1);
+        QVERIFY(!frame.EditBtn->isEnabled() && !frame.DeleteBtn->isEnabled());
+        QVERIFY(readAlarms().contains("AlarmCount=1"));
+        frame.AlarmList->setItemIndex(0);
+        frame.DeleteBtn->click();
+        QCOMPARE(frame.AlarmList->Count(), 0);
+        QVERIFY(readAlarms().contains("AlarmCount=0"));
+    }
+
+    // An alarm added for the current minute reminds at the next check; one edited after its
+    // reminder in that minute does not remind again.
+    void addedDueNowReminds()
+    {
+        TForm1 form;
+        TFrame3 &frame = *form.Frame31;
+        answerEditor([](TSettingsForm &e) { e.MessageEdit->setText(QStringLiteral("Сейчас")); });
+        frame.NewBtn->click();
+        frame.Timer1Timer();
+        QCOMPARE(m_reminders, QStringList{"07:05Сейчас"});
+        frame.AlarmList->setItemIndex(0);
+        answerEditor([](TSettingsForm &e) { e.MessageEdit->setText(QStringLiteral("Снова")); });
+        frame.EditBtn->click();
+        frame.Timer1Timer();
+        QCOMPARE(m_reminders, QStringList{"07:05Сейчас"});
+    }
+
+    // Closing only hides; the exit writes the list, ticks and all, once.
+    void closeHidesAndExitWrites()
+    {
+        writeAlarms("[Global Options]\nAlarmCount=1\n[Alarm1]\nMessage=Раз\nTime=09:00\n");
+        {
+            TForm1 form;
+            form.show();
+            QVERIFY(!form.close());
+            QVERIFY(!form.isVisible());
+            form.Frame31->AlarmList->setChecked(0, false);
+            QFile::remove(alarmsPath());
+        }
+        QVERIFY(readAlarms().contains("AlarmCount=1"));
+        QVERIFY(readAlarms().contains("Message=Раз"));
+    }
+};
+
+QTEST_MAIN(TestAlarmList)
+#include "tst_alarmlist.moc"
