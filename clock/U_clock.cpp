@@ -107,6 +107,7 @@ TF_clock::TF_clock(PiecePlayer *player, QWidget *parent)
     lime.setColor(QPalette::WindowText, QColor(0, 255, 0));
     lime.setColor(QPalette::Window, Qt::black);
     Label1->setPalette(lime);
+    Label1->setAutoFillBackground(true); // opaque: a new second repaints the label alone
 
     Kroz1_Image3 = makeButton(QStringLiteral("close"), 157, 0, QStringLiteral("Закрыть"));
     Kroz1_Image5 = makeButton(QStringLiteral("about"), 140, 0, QStringLiteral("О программе"));
