@@ -336,11 +336,14 @@ void TF_clock::Timer1Timer()
 void TF_clock::Timer4Timer()
 {
     DrawHands(Clock->surface());
-    // Twice a second the hands are brought up to date, once a second they move.
+    // The hands are brought up to date at each tick; what they changed is repainted, and only
+    // when they moved.
     const QTime shown = handsTime();
     if (shown != m_handsShown) {
         m_handsShown = shown;
-        Clock->update();
+        Clock->updateDrawn();
+    } else {
+        Clock->keepDrawn();
     }
 }
 

@@ -5,6 +5,7 @@
 #include <QPainter>
 
 #include <algorithm>
+#include <utility>
 #include <cstdlib>
 
 ImageSurface::ImageSurface(const QSize &size, const QFont &font)
@@ -18,6 +19,12 @@ ImageSurface::ImageSurface(const QSize &size, const QFont &font)
 void ImageSurface::fill(const QColor &colour)
 {
     m_image.fill(colour);
+    m_drawn = m_image.rect();
+}
+
+QRect ImageSurface::takeDrawn()
+{
+    return std::exchange(m_drawn, QRect());
 }
 
 int ImageSurface::width() const
@@ -95,6 +102,9 @@ void ImageSurface::lineTo(int x, int y)
         || top - m_reach >= m_image.height())
         return;
 
+    m_drawn |= QRect(QPoint(int(left) - m_reach - 1, int(top) - m_reach - 1),
+                     QPoint(int(right) + m_reach + 1, int(bottom) + m_reach + 1))
+                   & m_image.rect();
     const QSize size = m_image.size();
     uchar *bits = m_image.bits();
     const qsizetype bytesPerLine = m_image.bytesPerLine();
@@ -144,4 +154,6 @@ void ImageSurface::textOut(int x, int y, const QString &text)
     painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
     painter.setPen(Qt::black);
     painter.drawText(x, y + metrics.ascent(), text);
+    // Glyphs may reach a little beyond their box.
+    m_drawn |= QRect(x, y, metrics.horizontalAdvance(text), metrics.height()).adjusted(-2, -2, 2, 2) & m_image.rect();
 }

@@ -23,6 +23,9 @@ public:
     // Sets every pixel to `colour` (Qt::transparent clears the surface). Leaves pen and brush.
     void fill(const QColor &colour);
 
+    // The pixels drawn since the last call (a rectangle that holds them all), and starts afresh.
+    QRect takeDrawn();
+
     int width() const override;
     int height() const override;
     void setPenColor(QColor colour) override;
@@ -45,6 +48,7 @@ private:
     void stamp(uchar *bits, qsizetype bytesPerLine, int x, int y, QRgb pixel, QSize size) const;
 
     QImage m_image;
+    QRect m_drawn;
     QFont m_font;
     QColor m_penColor = Qt::black;
     int m_penWidth = 1;

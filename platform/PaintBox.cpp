@@ -22,6 +22,7 @@ void PaintBox::paintEvent(QPaintEvent *)
         m_surface.fill(Qt::transparent);
         if (OnPaint)
             OnPaint();
+        m_surface.takeDrawn();
         m_fresh = true;
     }
     QPainter(this).drawImage(0, 0, m_surface.image());

@@ -18,6 +18,11 @@ public:
     DrawingSurface &surface() { return m_surface; }
     const QImage &image() const { return m_surface.image(); }
 
+    // Shows what was drawn on the surface since the last call: repaints just that part.
+    void updateDrawn() { update(m_surface.takeDrawn()); }
+    // Forgets what was drawn since the last call (it changed nothing on screen).
+    void keepDrawn() { m_surface.takeDrawn(); }
+
     // Draws the whole picture. Called when the box must be painted afresh: when it is shown.
     std::function<void()> OnPaint;
 

@@ -312,9 +312,13 @@ private Q_SLOTS:
         struct Counter : QObject
         {
             int *n;
+            QRegion painted;
             bool eventFilter(QObject *, QEvent *e) override
             {
-                *n += e->type() == QEvent::Paint;
+                if (e->type() == QEvent::Paint) {
+                    ++*n;
+                    painted |= static_cast<QPaintEvent *>(e)->region();
+                }
                 return false;
             }
         } counter;
@@ -329,10 +333,25 @@ private Q_SLOTS:
         clock.Timer4Timer();
         QCoreApplication::processEvents();
         QCOMPARE(paints, 0);
+        // A second later only the part the second hand swept is repainted, and every pixel that
+        // changed lies in it.
+        const QImage before = clock.Clock->image();
+        counter.painted = QRegion();
         setNow(at("03:00:01"));
         clock.Timer4Timer();
         QCoreApplication::processEvents();
         QCOMPARE(paints, 1);
+        const QImage after = clock.Clock->image();
+        int changed = 0;
+        for (int y = 0; y < after.height(); ++y)
+            for (int x = 0; x < after.width(); ++x)
+                if (before.pixel(x, y) != after.pixel(x, y)) {
+                    ++changed;
+                    QVERIFY2(counter.painted.contains(QPoint(x, y)), qPrintable(QStringLiteral("%1,%2 changed unpainted").arg(x).arg(y)));
+                }
+        QVERIFY(changed > 0);
+        const QRect box = counter.painted.boundingRect();
+        QVERIFY2(box.width() * box.height() < 120 * 120 / 3, qPrintable(QStringLiteral("repainted %1 x %2").arg(box.width()).arg(box.height())));
     }
 
     void settingsRead()
