@@ -13,17 +13,7 @@ import sys
 import tempfile
 import time
 
-from xdesktop import find_window, start_display, xdotool, xprop
-
-FAKETIME_LIBRARY = "/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1"  # Debian's faketime
-failures = []
-passes = []
-
-
-def check(ok, what):
-    print(("ok   " if ok else "FAIL ") + what)
-    (passes if ok else failures).append(what)
-
+from xdesktop import FAKETIME_LIBRARY, check, find_window, start_display, summary, xdotool, xprop
 
 def wait_for_window(name, timeout):
     """The first visible window whose name matches, and when it was seen; or (None, None)."""
@@ -113,5 +103,4 @@ def main():
 
 if __name__ == "__main__":
     main()
-    print("%d passed, %d failed" % (len(passes), len(failures)))
-    sys.exit(1 if failures else 0)
+    sys.exit(summary())

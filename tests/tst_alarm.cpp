@@ -1,4 +1,5 @@
 // The alarm record and the alarm file: due rule, reminder, keys, reading and writing passes, texts.
+#include "TestKit.h"
 #include "FileSizeLimit.h"
 #include "alarms/AlarmFile.h"
 #include "alarms/TAlarm.h"
@@ -28,23 +29,8 @@ namespace {
 // The clock of every case unless it sets its own: Tuesday 5 March 2024, 10:20:30.
 const QDateTime Now(QDate(2024, 3, 5), QTime(10, 20, 30));
 
-void setNow(const QDateTime &t)
-{
-    TimeSource::set([t] { return t; });
-}
 
-QByteArray readBytes(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
-void writeBytes(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    QCOMPARE(file.write(bytes), bytes.size());
-}
 
 // The PlatformError message that work throws, or an empty text.
 QString failureOf(const std::function<void()> &work)

@@ -1,5 +1,6 @@
 // The alarm list window offscreen: the checks of ticked lines, add/edit/delete through the real
 // editor, the buttons following the selection, and the alarm file after every change.
+#include "TestKit.h"
 #include "alarms/TAlarm.h"
 #include "alarms/U_alarm.h"
 #include "alarms/U_frame_main.h"
@@ -23,10 +24,6 @@
 
 namespace {
 
-void setNow(const QDateTime &t)
-{
-    TimeSource::set([t] { return t; });
-}
 
 // Answers the next modal editor with `fill` and OK, or with Cancel when fill is empty.
 void answerEditor(std::function<void(TSettingsForm &)> fill)

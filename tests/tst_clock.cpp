@@ -1,5 +1,6 @@
 // The main window offscreen: the announcement scheduler, the say-time command, the settings
 // file, the error box, dragging.
+#include "TestKit.h"
 #include "clock/Kroz1_Image.h"
 #include "clock/U_clock.h"
 #include "platform/LedLabel.h"
@@ -38,10 +39,6 @@ public:
     std::function<void(qint32, qint32)> onPiece;
 };
 
-void setNow(const QDateTime &t)
-{
-    TimeSource::set([t] { return t; });
-}
 
 QDateTime at(const char *hhmmss)
 {

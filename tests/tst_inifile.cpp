@@ -1,5 +1,6 @@
 // The INI layer: the Windows reading rules, edits that keep the rest of the file, round trips,
 // Windows-1251 files, atomic writes and where the files live.
+#include "TestKit.h"
 #include "FileSizeLimit.h"
 #include "platform/ConfigDir.h"
 #include "platform/IniFile.h"
@@ -20,19 +21,7 @@ namespace {
 
 const QString Default = QStringLiteral("<default>");
 
-// The file's bytes, or a null array when there is no such file.
-QByteArray readBytes(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
-void writeBytes(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    QCOMPARE(file.write(bytes), bytes.size());
-}
 
 int modeOf(const QString &path)
 {

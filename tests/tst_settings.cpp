@@ -1,6 +1,7 @@
 // The alarm editor offscreen: a new dialog, the enable rule, the month list and the year spinner
 // against the calendar, filling it from an alarm and back, the time box and its mask, and the
 // month calendar itself.
+#include "TestKit.h"
 #include "alarms/TAlarm.h"
 #include "alarms/U_settings.h"
 #include "platform/ErrorBox.h"
@@ -28,10 +29,6 @@ namespace {
 
 const QDateTime Wednesday(QDate(2024, 1, 31), QTime(14, 37, 52));
 
-void setNow(const QDateTime &t)
-{
-    TimeSource::set([t] { return t; });
-}
 
 // Which of the five repeat controls are enabled: the weekday list, the month list, the year box,
 // the spinner and the calendar, as "10000".

@@ -1,4 +1,5 @@
 // The analog dial: tick marks, numerals and hands as drawing calls, and as pixels through a whole day.
+#include "TestKit.h"
 #include "clock/timer_u.h"
 #include "platform/DrawingSurface.h"
 #include "platform/ImageSurface.h"
@@ -146,10 +147,6 @@ QFont dialFont()
     return f;
 }
 
-void setNow(const QDateTime &t)
-{
-    TimeSource::set([t] { return t; });
-}
 
 QDateTime at(const char *hhmmss)
 {

@@ -5,6 +5,23 @@ import subprocess
 import time
 
 
+FAKETIME_LIBRARY = "/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1"  # Debian's faketime
+failures = []
+passes = []
+
+
+def check(ok, what):
+    """One checked fact of a system test, printed as it is found."""
+    print(("ok   " if ok else "FAIL ") + what)
+    (passes if ok else failures).append(what)
+
+
+def summary():
+    """Prints the count and gives the exit code of the test."""
+    print("%d passed, %d failed" % (len(passes), len(failures)))
+    return 1 if failures else 0
+
+
 def start_display():
     """Xvfb on a free display number, and openbox on it."""
     r, w = os.pipe()

@@ -1,0 +1,31 @@
+// Small helpers the test suites share: a fixed wall clock, and a file's bytes.
+#pragma once
+
+#include "platform/TimeSource.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTest>
+
+// From now on the program reads this date and time.
+inline void setNow(const QDateTime &t)
+{
+    TimeSource::set([t] { return t; });
+}
+
+// The file's bytes, or a null array when there is no such file.
+inline QByteArray readBytes(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// Writes the bytes, making the file's folder as needed.
+inline void writeBytes(const QString &path, const QByteArray &bytes)
+{
+    QDir().mkpath(QFileInfo(path).path());
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QCOMPARE(file.write(bytes), bytes.size());
+}
