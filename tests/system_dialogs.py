@@ -85,7 +85,7 @@ def main():
         shot = os.path.join(config, "shot.png")
         before = screenshot(shot)
         desktop = before[740, 1000]
-        # The buttons' part of the clock right of the settings button, which stays pressed while
+        # The strip of the clock's buttons right of the settings button, which stays pressed while
         # the dialog it opened is up: nothing there changes by itself.
         area = (slice(cy, cy + 40), slice(cx + 124, cx + 187))
         opaque = before[area]
@@ -111,7 +111,7 @@ def main():
         a = LEVEL / 255
         blended = np.round(opaque * a + desktop * (1 - a))
         error = np.abs(after - blended).max(axis=2)[differs]
-        check(differs.sum() > 500, "the sampled part of the clock has %d pixels of its own" % differs.sum())
+        check(differs.sum() > 500, "the sampled area of the clock has %d pixels of its own" % differs.sum())
         check(np.median(error) <= 3 and np.percentile(error, 95) <= 6,
               "the clock at level %d blends with the desktop (error median %g, 95%% %g)"
               % (LEVEL, np.median(error), np.percentile(error, 95)))
