@@ -6,6 +6,7 @@
 #include "platform/ReminderBox.h"
 
 #include <QApplication>
+#include <QIcon>
 
 int main(int argc, char *argv[])
 {
@@ -23,6 +24,11 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("tiktak"));
     QApplication::setApplicationVersion(QStringLiteral(TIKTAK_VERSION));
+    // The alarm clock of the window manager, the taskbar and the about box, in every drawn size.
+    QIcon icon;
+    for (int size : {16, 32, 48, 64, 128, 256})
+        icon.addFile(QStringLiteral(":/icons/hicolor/%1x%1/apps/tiktak.png").arg(size), QSize(size, size));
+    QApplication::setWindowIcon(icon);
     // The clock is a tool window: closing a message box must not end the program.
     QApplication::setQuitOnLastWindowClosed(false);
 

@@ -2,6 +2,8 @@
 
 #include "clock/Kroz1_Image.h"
 #include "clock/timer_u.h"
+#include "dialogs/U_Nastr.h"
+#include "dialogs/Unit2.h"
 #include "platform/ConfigDir.h"
 #include "platform/DesktopWindow.h"
 #include "platform/EllipseShape.h"
@@ -145,6 +147,8 @@ TF_clock::TF_clock(PiecePlayer *player, QWidget *parent)
     }
     connect(Kroz1_Image3, &TKroz1_Image::OnClick, this, [this] { ErrorBox::guard([&] { Kroz1_Image3Click(); }); });
     connect(Kroz1_Image4, &TKroz1_Image::OnClick, this, [this] { ErrorBox::guard([&] { Kroz1_Image4Click(); }); });
+    connect(Kroz1_Image1, &TKroz1_Image::OnClick, this, [this] { ErrorBox::guard([&] { Kroz1_Image1Click(); }); });
+    connect(Kroz1_Image5, &TKroz1_Image::OnClick, this, [this] { ErrorBox::guard([&] { Kroz1_Image5Click(); }); });
     connect(Kroz1_Image2, &TKroz1_Image::OnClick, this, [this](TKroz1_Image *sender) {
         ErrorBox::guard([&] { BitBtn1Click(sender); });
     });
@@ -189,6 +193,8 @@ TF_clock::TF_clock(PiecePlayer *player, QWidget *parent)
     connect(N9, &QAction::triggered, this, [this] { ErrorBox::guard([&] { N9Click(N9); }); });
     connect(N1, &QAction::triggered, this, [this] { ErrorBox::guard([&] { Kroz1_Image3Click(); }); });
     connect(N3, &QAction::triggered, this, [this] { ErrorBox::guard([&] { Kroz1_Image4Click(); }); });
+    connect(N6, &QAction::triggered, this, [this] { ErrorBox::guard([&] { Kroz1_Image1Click(); }); });
+    connect(N4, &QAction::triggered, this, [this] { ErrorBox::guard([&] { Kroz1_Image5Click(); }); });
 
     Timer2 = new QTimer(this);
     Timer2->setInterval(100);
@@ -405,6 +411,34 @@ void TF_clock::Kroz1_Image4Click()
     Form1->show();
     Form1->raise();
     Form1->activateWindow();
+}
+
+// The dialogs are children of the clock so that the window manager keeps them above the
+// always-on-top clock. Their modal loops hold no timer slot, so the clock's timers keep ticking.
+void TF_clock::Kroz1_Image1Click()
+{
+    const auto F_Nastr = std::make_unique<TF_Nastr>(this, this);
+    F_Nastr->exec();
+}
+
+void TF_clock::Kroz1_Image5Click()
+{
+    const auto Form2 = std::make_unique<TForm2>(this);
+    Form2->exec();
+}
+
+void TF_clock::setAlphaBlend(bool on)
+{
+    m_alphaBlend = on;
+    setWindowOpacity(m_alphaBlend ? m_alphaBlendValue / 255.0 : 1.0);
+    if (!on)
+        update();
+}
+
+void TF_clock::setAlphaBlendValue(quint8 value)
+{
+    m_alphaBlendValue = value;
+    setWindowOpacity(m_alphaBlend ? m_alphaBlendValue / 255.0 : 1.0);
 }
 
 // --- Life cycle -----------------------------------------------------------------------------

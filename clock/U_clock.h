@@ -23,6 +23,8 @@ class VoicePlayer;
 class TF_clock : public QWidget
 {
     Q_OBJECT
+    Q_PROPERTY(bool AlphaBlend READ AlphaBlend WRITE setAlphaBlend)
+    Q_PROPERTY(quint8 AlphaBlendValue READ AlphaBlendValue WRITE setAlphaBlendValue)
 
 public:
     // The clock speaks through its own voice, or through `player` when one is given (tests).
@@ -85,6 +87,18 @@ public:
     void Kroz1_Image3Click();
     // Shows the alarm list window (not modal).
     void Kroz1_Image4Click();
+    // Open the options dialog and the about box: each made afresh, shown modally, freed after.
+    void Kroz1_Image1Click();
+    void Kroz1_Image5Click();
+
+    // Transparency of the whole window, set from the options dialog: off at level 170 at every
+    // start and never stored. While on, the window is drawn with the opacity AlphaBlendValue / 255
+    // (255 opaque). Where the window system cannot blend (Wayland, X11 without a compositor) both
+    // values are still kept and nothing shows.
+    bool AlphaBlend() const { return m_alphaBlend; }
+    void setAlphaBlend(bool on);
+    quint8 AlphaBlendValue() const { return m_alphaBlendValue; }
+    void setAlphaBlendValue(quint8 value);
 
     // Life cycle.
     void FormCreate();
@@ -115,6 +129,8 @@ private:
     QTime m_handsShown; // the time the dial's hands show, so that a tick that moves none repaints nothing
     PiecePlayer *m_player;
     bool m_destroyed = false;
+    bool m_alphaBlend = false;
+    quint8 m_alphaBlendValue = 170;
     // Dragging the window by hand where the window manager cannot.
     QPoint m_pressPos;
     bool m_pressed = false;

@@ -1,5 +1,8 @@
 """A throw-away X desktop for the window tests and the screenshots: Xvfb on a free display with
-openbox as its window manager, and the X tools the tests read it with."""
+openbox as its window manager, a compositor where a test needs windows blended, and the X tools the
+tests read it with."""
+import ctypes
+import ctypes.util
 import os
 import subprocess
 import time
@@ -42,6 +45,35 @@ def start_display():
     return xvfb, wm
 
 
+def start_compositor():
+    """xcompmgr on the display: without a compositor X draws every window opaque."""
+    comp = subprocess.Popen(["xcompmgr"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    for _ in range(100):  # it takes the _NET_WM_CM_S0 selection once it composites
+        if compositing():
+            break
+        time.sleep(0.05)
+    return comp
+
+
+def compositing():
+    """Whether a compositing manager owns the screen's _NET_WM_CM_S0 selection (asked through Xlib)."""
+    x11 = ctypes.CDLL(ctypes.util.find_library("X11"))
+    x11.XOpenDisplay.restype = ctypes.c_void_p
+    x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+    x11.XInternAtom.restype = ctypes.c_ulong
+    x11.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+    x11.XGetSelectionOwner.restype = ctypes.c_ulong
+    x11.XGetSelectionOwner.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
+    x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
+    dpy = x11.XOpenDisplay(None)
+    if not dpy:
+        return False
+    try:
+        return x11.XGetSelectionOwner(dpy, x11.XInternAtom(dpy, b"_NET_WM_CM_S0", 0)) != 0
+    finally:
+        x11.XCloseDisplay(dpy)
+
+
 def xprop(*args):
     return subprocess.run(["xprop", *args], capture_output=True, text=True).stdout
 
@@ -50,13 +82,14 @@ def xdotool(*args):
     return subprocess.run(["xdotool", *args], capture_output=True, text=True).stdout.strip()
 
 
-def find_window(pid, timeout):
+def find_window(pid, timeout, size="187x"):
+    """A visible window of the process whose geometry starts with `size` (the clock by default)."""
     end = time.time() + timeout
     while time.time() < end:
         for w in xdotool("search", "--onlyvisible", "--pid", str(pid)).split():
-            if "Geometry: 187x" in xdotool("getwindowgeometry", w):
+            if "Geometry: " + size in xdotool("getwindowgeometry", w):
                 return w
         time.sleep(0.01)
-    print("no 187-wide window of pid %d; its windows: %s" % (pid, [
+    print("no %s window of pid %d; its windows: %s" % (size, pid, [
         (w, xdotool("getwindowgeometry", w).replace("\n", " ")) for w in xdotool("search", "--pid", str(pid)).split()]))
     return None

@@ -1,11 +1,14 @@
 #!/usr/bin/python3
-"""Draw the picture buttons along the top edge of the clock's window.
+"""Draw the picture buttons along the top edge of the clock's window, and the
+pictures of the options dialog's two face buttons.
 
     /usr/bin/python3 tools/make_pictures.py [OUT_DIR]     # default: resources/pictures
 
-Pixel art on white.  The clock leaves out every pixel of a picture's lower-left
-colour, so each picture's lower-left pixel is white, no shape is anti-aliased
-into the white around it, and no pixel inside a shape is pure white.  Needs only
+The clock's buttons are pixel art on white.  The clock leaves out every pixel of
+a picture's lower-left colour, so each picture's lower-left pixel is white, no
+shape is anti-aliased into the white around it, and no pixel inside a shape is
+pure white.  The dialog's face buttons are ordinary buttons that draw their
+picture over the button face: those have an alpha channel instead.  Needs only
 numpy (python3-numpy, installed if missing), zlib and struct: the same bytes on
 every run.
 """
@@ -292,6 +295,80 @@ def face_digital():
     return img
 
 
+# ---------------------------------------------------------------- the options dialog's face buttons
+
+def transparent(width, height):
+    return np.zeros((height, width, 4), np.uint8)
+
+
+def paint(img, mask, colour, alpha=None):
+    """Paints an RGBA picture where mask is set; alpha (0..1 per pixel) blends the edge."""
+    a = mask.astype(float) if alpha is None else alpha
+    a = a[..., None]
+    rgb = img[..., :3].astype(float)
+    old = img[..., 3:].astype(float) / 255
+    new_alpha = a + old * (1 - a)
+    mixed = (np.array(colour, float) * a + rgb * old * (1 - a)) / np.maximum(new_alpha, 1e-9)
+    img[..., :3] = np.where(a > 0, np.round(mixed), rgb).astype(np.uint8)
+    img[..., 3] = np.round(new_alpha[..., 0] * 255).astype(np.uint8)
+
+
+def disc_cover(width, height, cx, cy, r, n=4):
+    """How much of each pixel lies within r of (cx, cy), sampled n x n times."""
+    yy, xx = np.mgrid[0:height * n, 0:width * n]
+    inside = ((xx + 0.5) / n - cx) ** 2 + ((yy + 0.5) / n - cy) ** 2 <= r * r
+    return inside.reshape(height, n, width, n).mean(axis=(1, 3))
+
+
+# Seven segments in a 5 x 9 cell: (rows, columns) of each.
+SEGMENTS = {
+    "a": ([0], [1, 2, 3]), "b": ([1, 2, 3], [4]), "c": ([5, 6, 7], [4]), "d": ([8], [1, 2, 3]),
+    "e": ([5, 6, 7], [0]), "f": ([1, 2, 3], [0]), "g": ([4], [1, 2, 3]),
+}
+LIT = {"0": "abcdef", "1": "bc", "2": "abged"}
+LCD_OFF = (26, 52, 34)
+
+
+def latch_digital():
+    """A digital readout showing 12:01, 32 x 22."""
+    w, h = 32, 22
+    img = transparent(w, h)
+    case = np.ones((h, w), bool)
+    for x, y in [(0, 0), (w - 1, 0), (0, h - 1), (w - 1, h - 1)]:
+        case[y, x] = False
+    paint(img, case, NAVY)
+    panel = np.zeros((h, w), bool)
+    panel[2:h - 2, 2:w - 2] = True
+    paint(img, panel, LCD)
+    top = 6
+    for x, c in [(4, "1"), (10, "2"), (18, "0"), (24, "1")]:
+        for seg, (rows, cols) in SEGMENTS.items():
+            for r in rows:
+                for col in cols:
+                    img[top + r, x + col, :3] = LCD_ON if seg in LIT[c] else LCD_OFF
+    img[top + 2, 16, :3] = img[top + 6, 16, :3] = LCD_ON
+    return img
+
+
+def latch_analog():
+    """A clock dial, 20 x 20, showing ten past ten."""
+    w = h = 20
+    img = transparent(w, h)
+    paint(img, np.ones((h, w), bool), NAVY, disc_cover(w, h, 10, 10, 9.8))
+    paint(img, np.ones((h, w), bool), FACE, disc_cover(w, h, 10, 10, 8.4))
+    ticks = [(9, 2), (10, 2), (17, 9), (17, 10), (9, 17), (10, 17), (2, 9), (2, 10)]
+    hands = [(9, 9), (10, 9), (9, 10), (10, 10),            # the centre
+             (8, 8), (7, 7), (6, 7), (5, 6),                # the hour hand, to ten
+             (11, 8), (12, 7), (13, 6), (14, 5), (15, 4)]   # the minute hand, to two
+    for x, y in ticks:
+        img[y, x, :3] = (150, 150, 170)
+    for x, y in hands:
+        img[y, x, :3] = NAVY
+    img[10, 10, :3] = CLOCK_RED
+    return img
+
+
+# The clock's buttons: key-coloured on white.
 PICTURES = {
     "settings.png": settings,
     "alarms.png": alarms,
@@ -301,12 +378,19 @@ PICTURES = {
     "face_digital.png": face_digital,
 }
 
+# The dialog's face buttons: with an alpha channel.
+BUTTON_PICTURES = {
+    "latch_digital.png": latch_digital,
+    "latch_analog.png": latch_analog,
+}
+
 
 # ---------------------------------------------------------------- PNG
 
 def png(img):
-    """An 8-bit RGB PNG, unfiltered rows, no ancillary chunks."""
-    h, w = img.shape[:2]
+    """An 8-bit RGB or RGBA PNG (by the array's last axis), unfiltered rows, no ancillary chunks."""
+    h, w, channels = img.shape
+    colour_type = {3: 2, 4: 6}[channels]
     raw = b"".join(b"\x00" + img[y].tobytes() for y in range(h))
 
     def chunk(kind, data):
@@ -314,7 +398,7 @@ def png(img):
                 + struct.pack(">I", zlib.crc32(kind + data) & 0xFFFFFFFF))
 
     return (b"\x89PNG\r\n\x1a\n"
-            + chunk(b"IHDR", struct.pack(">IIBBBBB", w, h, 8, 2, 0, 0, 0))
+            + chunk(b"IHDR", struct.pack(">IIBBBBB", w, h, 8, colour_type, 0, 0, 0))
             + chunk(b"IDAT", zlib.compress(raw, 9))
             + chunk(b"IEND", b""))
 
@@ -328,6 +412,9 @@ def main():
         assert tuple(img[-1, 0]) == WHITE, name + ": the lower-left pixel must be white"
         with open(os.path.join(out, name), "wb") as f:
             f.write(png(img))
+    for name, draw in BUTTON_PICTURES.items():
+        with open(os.path.join(out, name), "wb") as f:
+            f.write(png(draw()))
 
 
 if __name__ == "__main__":

@@ -1,0 +1,48 @@
+// The options dialog: the three announcement switches, the choice of face and the transparency
+// of the clock's window, each written to the clock the moment it changes.
+#pragma once
+
+#include <QDialog>
+
+class QCheckBox;
+class QSlider;
+class SpeedButton;
+class TF_clock;
+
+// It keeps nothing of its own: created for each opening, it reads the clock's state, and there is
+// no cancel, so closing it in any way keeps every change.
+class TF_Nastr : public QDialog
+{
+    Q_OBJECT
+
+public:
+    explicit TF_Nastr(TF_clock *F_clock, QWidget *parent = nullptr);
+
+    static constexpr int DesignWidth = 186;
+    static constexpr int DesignHeight = 153;
+    static constexpr int LevelMin = 30; // the window never turns invisible
+    static constexpr int LevelMax = 255;
+
+    // Controls, in the order they were designed.
+    QCheckBox *CheckBox1; // every 15 minutes: N151
+    QCheckBox *CheckBox2; // every 30 minutes: N301
+    QCheckBox *CheckBox3; // every hour: N8
+    SpeedButton *SpeedButton1; // digital face: N10
+    SpeedButton *SpeedButton2; // analog face: N9
+    QCheckBox *CheckBox4; // transparency on: AlphaBlend
+    QSlider *TrackBar1;   // the level: AlphaBlendValue
+    SpeedButton *SpeedButton3; // ОК
+
+    void FormCreate();
+    void CheckBox1Click();
+    void CheckBox2Click();
+    void CheckBox3Click();
+    void CheckBox4Click();
+    void TrackBar1Change();
+    // Shared by both face buttons, after the click has put the pressed one down.
+    void SpeedButton1Click(QObject *Sender);
+    void SpeedButton3Click();
+
+private:
+    TF_clock *F_clock;
+};

@@ -1,0 +1,31 @@
+// A text label that acts as a link: it reports the pointer entering and leaving it and a click
+// on it, and shows the hand pointer.
+#pragma once
+
+#include <QLabel>
+
+class LinkLabel : public QLabel
+{
+    Q_OBJECT
+
+public:
+    explicit LinkLabel(QWidget *parent = nullptr);
+
+    // The colour of the text.
+    QColor fontColor() const;
+    void setFontColor(const QColor &colour);
+
+Q_SIGNALS:
+    void OnClick(LinkLabel *sender);
+    void OnMouseEnter(LinkLabel *sender);
+    void OnMouseLeave(LinkLabel *sender);
+
+protected:
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void enterEvent(QEnterEvent *event) override;
+    void leaveEvent(QEvent *event) override;
+
+private:
+    bool m_pressed = false;
+};

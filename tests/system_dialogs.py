@@ -1,0 +1,169 @@
+#!/usr/bin/python3
+"""The options dialog and the about box of the real program on a real X server with a window
+manager and a compositor (Xvfb + openbox + xcompmgr), driven with the mouse and keyboard: the
+clock made translucent at level 128 through the dialog blends with the desktop, the clock's seconds
+go on while the dialog is open, and the about box is an oval the desktop shows around and clicks
+pass through.
+
+    tests/with-pulse.sh /usr/bin/python3 tests/system_dialogs.py BUILD_DIR/tiktak
+"""
+import os
+import subprocess
+import sys
+import tempfile
+import time
+
+import numpy as np
+
+from xdesktop import compositing, find_window, start_compositor, start_display, xdotool
+
+failures = []
+passes = []
+CLOCK_AT = (100, 50)       # where the settings put the clock, away from the centred dialogs
+LEVEL = 128
+
+
+def check(ok, what):
+    print(("ok   " if ok else "FAIL ") + what)
+    (passes if ok else failures).append(what)
+
+
+def screenshot(path):
+    """The whole screen as an array of rows of RGB."""
+    subprocess.run(["import", "-window", "root", path], check=True)
+    out = subprocess.run(["/usr/bin/convert", path, "-depth", "8", "rgb:-"], capture_output=True, check=True).stdout
+    return np.frombuffer(out, np.uint8).reshape(768, 1024, 3).astype(int)
+
+
+def position(w):
+    """Where the window's client area is on the screen (xdotool counts a frame's title bar twice)."""
+    info = subprocess.run(["xwininfo", "-id", w], capture_output=True, text=True).stdout
+    corner = dict(l.strip().split(":") for l in info.split("\n") if "Absolute upper-left" in l)
+    return int(corner["Absolute upper-left X"]), int(corner["Absolute upper-left Y"])
+
+
+def click(x, y):
+    xdotool("mousemove", str(x), str(y), "click", "1")
+
+
+def window_under(x, y):
+    xdotool("mousemove", str(x), str(y))
+    time.sleep(0.1)
+    shell = xdotool("getmouselocation", "--shell")
+    return dict(l.split("=") for l in shell.split("\n"))["WINDOW"]
+
+
+def gone(w, timeout=3):
+    end = time.time() + timeout
+    while time.time() < end:
+        if w not in xdotool("search", "--onlyvisible", "--name", ".").split():
+            return True
+        time.sleep(0.05)
+    return False
+
+
+def main():
+    binary = os.path.abspath(sys.argv[1])
+    xvfb, wm = start_display()
+    comp = start_compositor()
+    clock = None
+    try:
+        check(compositing(), "a compositor runs")
+        config = tempfile.mkdtemp()
+        os.makedirs(os.path.join(config, "tiktak"))
+        with open(os.path.join(config, "tiktak", "lum_Clock.INI"), "w") as f:
+            f.write("[Posit_Form]\nleft=%d\nTop=%d\n" % CLOCK_AT)
+        env = dict(os.environ, XDG_CONFIG_HOME=config, TEMP=config)
+        env.pop("QT_QPA_PLATFORM", None)
+        clock = subprocess.Popen([binary], env=env)
+        w = find_window(clock.pid, 10)
+        check(w is not None, "the clock maps")
+        if w is None:
+            return
+        time.sleep(0.5)
+        cx, cy = CLOCK_AT
+        shot = os.path.join(config, "shot.png")
+        before = screenshot(shot)
+        desktop = before[740, 1000]
+        # The strip of the clock's buttons right of the settings button, which stays pressed while
+        # the dialog it opened is up: nothing there changes by itself.
+        area = (slice(cy, cy + 40), slice(cx + 124, cx + 187))
+        opaque = before[area]
+
+        # The options dialog from the settings button (48 x 14 at 75,0; its mark at the right end).
+        click(cx + 75 + 41, cy + 5)
+        d = find_window(clock.pid, 5, "186x153")
+        check(d is not None, "the settings button opens the 186 x 153 options dialog")
+        if d is None:
+            return
+        dx, dy = position(d)
+        seconds = (slice(cy + 18, cy + 31), slice(cx + 98, cx + 110))
+        first = screenshot(shot)[seconds]
+        time.sleep(1.2)
+        check(not np.array_equal(first, screenshot(shot)[seconds]), "the seconds go on while the dialog is open")
+        # "Прозрачность" at 0,90; then Tab to the track bar (170) and 42 steps left.
+        click(dx + 7, dy + 98)
+        xdotool("key", "Tab")
+        xdotool("key", "--repeat", str(170 - LEVEL), "--delay", "5", "Left")
+        time.sleep(0.5)
+        after = screenshot(shot)[area]
+        differs = np.abs(opaque - desktop).sum(axis=2) > 90  # the clock's own pixels, not the bite
+        a = LEVEL / 255
+        blended = np.round(opaque * a + desktop * (1 - a))
+        error = np.abs(after - blended).max(axis=2)[differs]
+        check(differs.sum() > 500, "the sampled area of the clock has %d pixels of its own" % differs.sum())
+        check(np.median(error) <= 3 and np.percentile(error, 95) <= 6,
+              "the clock at level %d blends with the desktop (error median %g, 95%% %g)"
+              % (LEVEL, np.median(error), np.percentile(error, 95)))
+        check(np.abs(after - opaque).max(axis=2)[differs].min() > 10, "no pixel of the clock stays opaque")
+        # ОК: 177 x 17 at 4,136.
+        click(dx + 90, dy + 144)
+        check(gone(d), "ОК closes the dialog")
+        time.sleep(0.3)
+        kept = screenshot(shot)[area]
+        check(np.abs(kept - blended).max(axis=2)[differs].max() <= 8, "the transparency stays after closing")
+
+        # The about box from its button (17 x 14 at 140,0).
+        click(cx + 140 + 8, cy + 7)
+        b = find_window(clock.pid, 5, "248x166")
+        check(b is not None, "the about button opens the 248 x 166 box")
+        if b is None:
+            return
+        bx, by = position(b)
+        check((bx, by) == (388, 301), "the box is centred on the desktop (%d, %d)" % (bx, by))
+        xdotool("mousemove", "1000", "700")
+        time.sleep(0.5)
+        s = screenshot(shot)
+        corners = [(2, 2), (245, 2), (2, 163), (245, 163), (15, 15), (232, 150)]
+        check(all((s[by + y, bx + x] == desktop).all() for x, y in corners),
+              "the desktop shows at the corners of the box: %s" % [tuple(s[by + y, bx + x]) for x, y in corners])
+        inside = [(124, 20), (20, 83), (228, 83), (124, 30)]
+        check(all((np.abs(s[by + y, bx + x] - desktop).sum() > 100) for x, y in inside),
+              "the oval is drawn: %s" % [tuple(s[by + y, bx + x]) for x, y in inside])
+        check((s[by + 82, bx + 1] == 0).all() and (s[by + 82, bx + 245] == 0).all(),
+              "its black outline at the left and right (%s, %s)" % (tuple(s[by + 82, bx + 1]), tuple(s[by + 82, bx + 245])))
+        check(window_under(bx + 3, by + 3) == window_under(1000, 700) != window_under(bx + 124, by + 40),
+              "a pointer at a corner of the box is over the desktop behind it")
+        # "X": 20 x 18 at 112,132.
+        click(bx + 122, by + 141)
+        check(gone(b), "X closes the box")
+
+        clock.terminate()
+        try:
+            code = clock.wait(5)
+        except subprocess.TimeoutExpired:
+            code = None
+        check(code == 0, "the clock ends in order (exit code %s)" % code)
+        settings = open(os.path.join(config, "tiktak", "lum_Clock.INI")).read()
+        check("alpha" not in settings.lower(), "the transparency is not stored")
+    finally:
+        for p in (clock, comp, wm, xvfb):
+            if p is not None and p.poll() is None:
+                p.kill()
+                p.wait()
+
+
+if __name__ == "__main__":
+    main()
+    print("%d passed, %d failed" % (len(passes), len(failures)))
+    sys.exit(1 if failures else 0)
