@@ -8,6 +8,7 @@
 #include "platform/DesktopWindow.h"
 #include "platform/EllipseShape.h"
 #include "platform/ErrorBox.h"
+#include "platform/GlyphLabel.h"
 #include "platform/IniFile.h"
 #include "platform/LedLabel.h"
 #include "platform/MarginMenu.h"
@@ -100,7 +101,7 @@ TF_clock::TF_clock(PiecePlayer *player, QWidget *parent)
         aimAtNextSecond(Timer1);
     });
     Timer1->start();
-    Label1 = new QLabel(QStringLiteral("01"), this);
+    Label1 = new GlyphLabel(QStringLiteral("01"), this);
     Label1->setGeometry(98, 18, 12, 13);
     QFont small(font());
     small.setPixelSize(9);
@@ -109,7 +110,6 @@ TF_clock::TF_clock(PiecePlayer *player, QWidget *parent)
     lime.setColor(QPalette::WindowText, QColor(0, 255, 0));
     lime.setColor(QPalette::Window, Qt::black);
     Label1->setPalette(lime);
-    Label1->setAutoFillBackground(true); // opaque: a new second repaints the label alone
 
     Kroz1_Image3 = makeButton(QStringLiteral("close"), 157, 0, QStringLiteral("Закрыть"));
     Kroz1_Image5 = makeButton(QStringLiteral("about"), 140, 0, QStringLiteral("О программе"));
@@ -335,8 +335,7 @@ void TF_clock::Timer1Timer()
     };
     LMDLEDLabel1->setCaption(twoDigits(now.hour()) + u':' + twoDigits(now.minute()));
     const QString seconds = twoDigits(now.second());
-    if (Label1->text() != seconds)
-        Label1->setText(seconds);
+    Label1->setText(seconds);
 }
 
 void TF_clock::Timer4Timer()

@@ -9,6 +9,7 @@
 #include <memory>
 
 class EllipseShape;
+class GlyphLabel;
 class LedLabel;
 class MarginMenu;
 class PaintBox;
@@ -38,7 +39,7 @@ public:
     // Controls, in the order the window creates them (a later one lies above an earlier one).
     LedLabel *LMDLEDLabel1;     // digital face: hours and minutes
     QTimer *Timer1;             // digital face: refreshes the readout every 200 ms
-    QLabel *Label1;             // digital face: seconds
+    GlyphLabel *Label1;         // digital face: seconds
     TKroz1_Image *Kroz1_Image3; // close
     TKroz1_Image *Kroz1_Image5; // about
     EllipseShape *Shape2;       // analog face: the round face

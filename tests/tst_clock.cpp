@@ -3,6 +3,7 @@
 #include "TestKit.h"
 #include "clock/Kroz1_Image.h"
 #include "clock/U_clock.h"
+#include "platform/GlyphLabel.h"
 #include "platform/LedLabel.h"
 #include "platform/PaintBox.h"
 #include "platform/EllipseShape.h"

@@ -5,6 +5,7 @@
 #include "dialogs/U_Nastr.h"
 #include "dialogs/Unit2.h"
 #include "platform/ErrorBox.h"
+#include "platform/GlyphLabel.h"
 #include "platform/LinkLabel.h"
 #include "platform/PaintBox.h"
 #include "platform/ShellOpen.h"
