@@ -12,6 +12,7 @@ packages=(
     python3 python3-numpy             # the recording's checks
     fonts-liberation                  # Liberation Mono stands in for the menu's Courier New
     xvfb openbox x11-utils xdotool    # a real X desktop for the window tests
+    x11-apps                          # xclock, the benchmarks' reference
     xcompmgr                          # blends translucent windows there
     faketime                          # the program at a set time of day
     imagemagick x11-xserver-utils     # screenshots
