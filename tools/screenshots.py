@@ -48,13 +48,21 @@ def wait_for_window(name, timeout=5):
     sys.exit("no window named %s" % name)
 
 
+def geometry(window):
+    """Where the window's own area is on the screen (inside any frame), and its size."""
+    info = subprocess.run(["xwininfo", "-id", window], capture_output=True, text=True).stdout
+    values = dict(line.strip().split(":", 1) for line in info.splitlines() if ":" in line)
+    return tuple(int(values[k]) for k in ("Absolute upper-left X", "Absolute upper-left Y", "Width", "Height"))
+
+
+def origin(window):
+    return geometry(window)[:2]
+
+
 def shoot_framed(window, path):
     """The window with the frame the window manager gave it."""
     time.sleep(0.7)  # mapped, then framed and painted
-    info = subprocess.run(["xwininfo", "-id", window], capture_output=True, text=True).stdout
-    values = dict(line.strip().split(":", 1) for line in info.splitlines() if ":" in line)
-    x, y = int(values["Absolute upper-left X"]), int(values["Absolute upper-left Y"])
-    w, h = int(values["Width"]), int(values["Height"])
+    x, y, w, h = geometry(window)
     extents = xprop("-id", window, "_NET_FRAME_EXTENTS").split("=")[-1]
     left, right, top, bottom = (int(v) for v in extents.split(",")) if "," in extents else (0, 0, 0, 0)
     shoot(path, x - left, y - top, w + left + right, h + top + bottom)
@@ -88,23 +96,22 @@ def main():
                 xdotool("mousemove", "440", "335", "click", "3")
                 time.sleep(0.5)
                 shoot(os.path.join(out, "menu.png"), 400, 300, 300, 300)
-                xdotool("key", "Escape")
-                # The alarm list opens in the middle of the screen, under the clock: move the
-                # clock aside first, as a user would.
-                xdotool("mousemove", "440", "335", "mousedown", "1", "mousemove", "700", "80",
-                        "mousemove", "720", "80", "mouseup", "1")
-                time.sleep(0.3)
-                xdotool("mousemove", "830", "71", "click", "1")  # the alarms button, 123,0 of the clock
-                alarms = wait_for_window("^Будильники$")
-                shoot_framed(alarms, os.path.join(out, "alarms.png"))
-                info = subprocess.run(["xwininfo", "-id", alarms], capture_output=True, text=True).stdout
-                values = dict(line.strip().split(":", 1) for line in info.splitlines() if ":" in line)
-                ax, ay = int(values["Absolute upper-left X"]), int(values["Absolute upper-left Y"])
-                xdotool("mousemove", str(ax + 150), str(ay + 24), "click", "1")  # the second alarm
-                xdotool("mousemove", str(ax + 48 + 32), str(ay + 169 + 11), "click", "1")  # "изменить"
-                shoot_framed(wait_for_window("^Добавить/Изменить$"), os.path.join(out, "editor.png"))
             clock.kill()
             clock.wait()
+        # The alarm list and its editor open in the middle of the screen: the clock, always on top,
+        # sits aside in the corner.
+        with open(os.path.join(config, "tiktak", "lum_Clock.INI"), "w") as f:
+            f.write("[Posit_Form]\nleft=820\nTop=20\n[Check_digital]\ndigital=1\nanalog=0\n")
+        clock = subprocess.Popen([binary], env=env)
+        if find_window(clock.pid, 10) is None:
+            sys.exit("the clock did not show")
+        xdotool("mousemove", str(820 + 130), str(20 + 6), "click", "1")  # the alarms button
+        alarms = wait_for_window("Будильники$")
+        shoot_framed(alarms, os.path.join(out, "alarms.png"))
+        x, y = origin(alarms)
+        xdotool("mousemove", str(x + 150), str(y + 24), "click", "1")  # the second alarm
+        xdotool("mousemove", str(x + 48 + 32), str(y + 169 + 11), "click", "1")  # "изменить"
+        shoot_framed(wait_for_window("Добавить/Изменить$"), os.path.join(out, "editor.png"))
     finally:
         for p in (clock, wm, xvfb):
             if p and p.poll() is None:
