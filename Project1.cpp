@@ -1,5 +1,5 @@
-// tiktak: the talking clock. Creates the main window, ends in order on a close, a signal or
-// the end of the desktop session.
+// tiktak: the talking clock. Answers --help and --version, creates the main window, ends in order
+// on a close, a signal or the end of the desktop session.
 #include "alarms/U_alarm.h"
 #include "clock/U_clock.h"
 #include "platform/ExitSignals.h"
@@ -8,8 +8,38 @@
 #include <QApplication>
 #include <QIcon>
 
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+namespace {
+
+constexpr char Usage[] = "Usage: tiktak [--help | --version]\n"
+                         "Shows the Russian talking clock on the desktop; right-click it for its menu.\n"
+                         "Its settings and alarms are kept in $XDG_CONFIG_HOME/tiktak (~/.config/tiktak).\n";
+
+} // namespace
+
 int main(int argc, char *argv[])
 {
+    // Read before QApplication exists, so that they work without a display. Qt's own options
+    // (-platform and the like) are refused too: the clock takes no arguments.
+    if (argc > 1) {
+        if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
+            std::fputs(Usage, stdout);
+            return 0;
+        }
+        if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+            std::printf("tiktak %s\n", TIKTAK_VERSION);
+            return 0;
+        }
+        std::string given = argv[1];
+        for (int i = 2; i < argc; ++i)
+            given.append(" ").append(argv[i]);
+        std::fprintf(stderr, "tiktak: expected no argument, --help or --version, got \"%s\"\n", given.c_str());
+        return 2;
+    }
+
     // Wayland gives a client no stacking order and no position of its own: run on XWayland
     // unless the user chose a platform, and fall back to Wayland where there is none.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")

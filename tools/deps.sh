@@ -16,6 +16,8 @@ packages=(
     xcompmgr                          # blends translucent windows there
     faketime                          # the program at a set time of day
     imagemagick x11-xserver-utils     # screenshots
+    desktop-file-utils appstream      # the menu entry's and the software-centre data's checks
+    dpkg-dev file lintian             # the Debian package: dpkg-shlibdeps, and its check
 )
 
 missing=()

@@ -1,6 +1,7 @@
 #!/bin/bash
-# Installs what is needed, builds tiktak and runs every test: once with warnings as errors, then
-# once more under AddressSanitizer and UndefinedBehaviorSanitizer.
+# Installs what is needed, builds tiktak and runs every test: once with warnings as errors (with
+# the Debian package built, installed and removed), then once more under AddressSanitizer and
+# UndefinedBehaviorSanitizer (without the package).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${TIKTAK_BUILD_DIR:-$root/build}
@@ -16,4 +17,4 @@ echo "== sanitizer build"
 cmake -S "$root" -B "$build/asan" -G Ninja -DTIKTAK_WERROR=ON -DTIKTAK_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug
 cmake --build "$build/asan"
 (cd "$build/asan" && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
-    LSAN_OPTIONS=suppressions=$root/tests/lsan.supp ctest --output-on-failure --repeat until-pass:2)
+    LSAN_OPTIONS=suppressions=$root/tests/lsan.supp ctest --output-on-failure --repeat until-pass:2 -LE package)
