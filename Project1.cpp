@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QIcon>
+#include <QSessionManager>
 
 #include <cstdio>
 #include <cstring>
@@ -59,6 +60,10 @@ int main(int argc, char *argv[])
     for (int size : {16, 32, 48, 64, 128, 256})
         icon.addFile(QStringLiteral(":/icons/hicolor/%1x%1/apps/tiktak.png").arg(size), QSize(size, size));
     QApplication::setWindowIcon(icon);
+    // A session manager would restart the clock with "-session", which it refuses: it is started
+    // from the desktop's autostart instead, where the user enables it.
+    QObject::connect(&app, &QGuiApplication::saveStateRequest, &app,
+                     [](QSessionManager &manager) { manager.setRestartHint(QSessionManager::RestartNever); });
     // The clock is a tool window: closing a message box must not end the program.
     QApplication::setQuitOnLastWindowClosed(false);
 
