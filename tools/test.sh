@@ -18,3 +18,4 @@ cmake -S "$root" -B "$build/asan" -G Ninja -DTIKTAK_WERROR=ON -DTIKTAK_SANITIZE=
 cmake --build "$build/asan"
 (cd "$build/asan" && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
     LSAN_OPTIONS=suppressions=$root/tests/lsan.supp ctest --output-on-failure --repeat until-pass:2 -LE package)
+"$root/tools/fuzz.sh" 20
