@@ -18,6 +18,7 @@ packages=(
     imagemagick x11-xserver-utils     # screenshots
     desktop-file-utils appstream      # the menu entry's and the software-centre data's checks
     dpkg-dev file lintian             # the Debian package: dpkg-shlibdeps, and its check
+    clang libclang-rt-14-dev          # the fuzzers: clang and its libFuzzer runtime
 )
 
 missing=()

@@ -1,7 +1,7 @@
 #!/bin/bash
 # Installs what is needed, builds tiktak and runs every test: once with warnings as errors (with
 # the Debian package built, installed and removed), then once more under AddressSanitizer and
-# UndefinedBehaviorSanitizer (without the package).
+# UndefinedBehaviorSanitizer (without the package), and last 20 s of each fuzzer (tools/fuzz.sh).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${TIKTAK_BUILD_DIR:-$root/build}
@@ -18,4 +18,6 @@ cmake -S "$root" -B "$build/asan" -G Ninja -DTIKTAK_WERROR=ON -DTIKTAK_SANITIZE=
 cmake --build "$build/asan"
 (cd "$build/asan" && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
     LSAN_OPTIONS=suppressions=$root/tests/lsan.supp ctest --output-on-failure --repeat until-pass:2 -LE package)
+
+echo "== fuzzing"
 "$root/tools/fuzz.sh" 20
