@@ -14,16 +14,11 @@ import math
 import os
 import sys
 
-from make_pictures import np, png
+from make_pictures import BELL as GOLD, BELL_LIGHT as GOLD_LIGHT, CLOCK_LIGHT as RED_LIGHT, \
+    CLOCK_RED as RED, FACE, NAVY, np, png  # the colours of the alarms button's clock
 
 SIZES = [16, 32, 48, 64, 128, 256]
 
-NAVY = (5, 7, 59)
-RED = (218, 44, 36)
-RED_LIGHT = (255, 128, 96)
-FACE = (250, 246, 226)
-GOLD = (242, 190, 34)
-GOLD_LIGHT = (255, 240, 140)
 TICK = (120, 120, 150)
 
 CX, CY = 128.0, 142.0  # the dial's centre
