@@ -3,6 +3,7 @@
 #include "alarms/U_alarm.h"
 #include "clock/U_clock.h"
 #include "platform/ExitSignals.h"
+#include "platform/PngIconEngine.h"
 #include "platform/ReminderBox.h"
 
 #include <QApplication>
@@ -56,7 +57,7 @@ int main(int argc, char *argv[])
     QApplication::setApplicationName(QStringLiteral("tiktak"));
     QApplication::setApplicationVersion(QStringLiteral(TIKTAK_VERSION));
     // The alarm clock of the window manager, the taskbar and the about box, in every drawn size.
-    QIcon icon;
+    QIcon icon(new PngIconEngine);
     for (int size : {16, 32, 48, 64, 128, 256})
         icon.addFile(QStringLiteral(":/icons/hicolor/%1x%1/apps/tiktak.png").arg(size), QSize(size, size));
     QApplication::setWindowIcon(icon);

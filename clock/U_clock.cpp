@@ -4,6 +4,7 @@
 #include "clock/timer_u.h"
 #include "dialogs/U_Nastr.h"
 #include "dialogs/Unit2.h"
+#include "platform/PngFile.h"
 #include "platform/ConfigDir.h"
 #include "platform/DesktopWindow.h"
 #include "platform/EllipseShape.h"
@@ -127,8 +128,8 @@ TF_clock::TF_clock(PiecePlayer *player, QWidget *parent)
         ErrorBox::guard([&] { Timer4Timer(); });
         aimAtNextSecond(Timer4);
     });
-    ImageList1 = {QImage(QStringLiteral(":/pictures/face_analog.png")),
-                  QImage(QStringLiteral(":/pictures/face_digital.png"))};
+    ImageList1 = {readPng(QStringLiteral(":/pictures/face_analog.png")),
+                  readPng(QStringLiteral(":/pictures/face_digital.png"))};
     Kroz1_Image1 = makeButton(QStringLiteral("settings"), 75, 0, QStringLiteral("Настройка"));
     Kroz1_Image4 = makeButton(QStringLiteral("alarms"), 123, 0, QStringLiteral("Будильники"));
     Kroz1_Image2 = makeButton(QString(), 107, 16, QStringLiteral("Сказать Время"));
@@ -218,7 +219,7 @@ TKroz1_Image *TF_clock::makeButton(const QString &picture, int left, int top, co
 {
     auto *b = new TKroz1_Image(this);
     if (!picture.isEmpty())
-        b->setPicture(QImage(QStringLiteral(":/pictures/%1.png").arg(picture)));
+        b->setPicture(readPng(QStringLiteral(":/pictures/%1.png").arg(picture)));
     b->move(left, top);
     b->setHint(hint);
     connect(b, &TKroz1_Image::OnMouseDown, this, [this](TKroz1_Image *sender) {
@@ -449,8 +450,13 @@ void TF_clock::FormCreate()
         return;
     m_voice = std::make_unique<VoicePlayer>();
     m_player = m_voice.get();
-    if (!m_voice->Prepare())
-        setWindowTitle(QStringLiteral("Silent")); // speaking will report that no device is open
+    // The window appears without waiting for the sound server; the outcome comes back here.
+    m_voice->PrepareInBackground([this](bool ok, const QString &) {
+        if (!ok)
+            QMetaObject::invokeMethod(this, [this] {
+                setWindowTitle(QStringLiteral("Silent")); // speaking will report that no device is open
+            }, Qt::QueuedConnection);
+    });
 }
 
 void TF_clock::FormShow()

@@ -2,6 +2,7 @@
 #include "dialogs/U_Nastr.h"
 
 #include "clock/U_clock.h"
+#include "platform/PngFile.h"
 #include "platform/ErrorBox.h"
 #include "platform/Rounding.h"
 #include "platform/SpeedButton.h"
@@ -42,12 +43,12 @@ TF_Nastr::TF_Nastr(TF_clock *clock, QWidget *parent)
     CheckBox3 = tickBox(QStringLiteral("Говорить время каждый час"), sayTime, this, QRect(0, 32, 185, 17));
     SpeedButton1 = new SpeedButton(this, 1);
     SpeedButton1->setGeometry(48, 56, 41, 33);
-    SpeedButton1->setPicture(QImage(QStringLiteral(":/pictures/latch_digital.png")));
+    SpeedButton1->setPicture(readPng(QStringLiteral(":/pictures/latch_digital.png")));
     SpeedButton1->setHint(QStringLiteral("Цифровой вид"));
     SpeedButton1->setChecked(true);
     SpeedButton2 = new SpeedButton(this, 1);
     SpeedButton2->setGeometry(88, 56, 41, 33);
-    SpeedButton2->setPicture(QImage(QStringLiteral(":/pictures/latch_analog.png")));
+    SpeedButton2->setPicture(readPng(QStringLiteral(":/pictures/latch_analog.png")));
     SpeedButton2->setHint(QStringLiteral("Аналоговый вид"));
     CheckBox4 = tickBox(QStringLiteral("Прозрачность"), QStringLiteral("Разрешает прозрачность\n         W2000 и >"), this,
                         QRect(0, 90, 97, 17));

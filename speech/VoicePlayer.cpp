@@ -56,6 +56,32 @@ VoicePlayer::~VoicePlayer()
     Release();
 }
 
+void VoicePlayer::PrepareInBackground(std::function<void(bool ok, const QString &error)> done)
+{
+    waitPrepared();
+    m_prepared = false;
+    m_preparing = std::thread([this, done = std::move(done)] {
+        QString error;
+        const bool ok = Prepare(&error);
+        m_prepared = true;
+        if (done)
+            done(ok, error);
+    });
+}
+
+void VoicePlayer::waitPrepared()
+{
+    if (m_preparing.joinable())
+        m_preparing.join();
+}
+
+void VoicePlayer::WarmUp()
+{
+    // A stream being connected right now is as warm as it gets: do not wait for it.
+    if (m_prepared)
+        m_output.warmUp();
+}
+
 QString VoicePlayer::tempDirectory()
 {
     for (const char *name : {"TEMP", "TMPDIR"}) {
@@ -86,6 +112,7 @@ bool VoicePlayer::Prepare(QString *error)
 
 void VoicePlayer::Release()
 {
+    waitPrepared();
     m_output.close();
     if (!m_voiceFile.isEmpty()) {
         ::unlink(QFile::encodeName(m_voiceFile).constData());
@@ -95,6 +122,7 @@ void VoicePlayer::Release()
 
 void VoicePlayer::PlayPiece(qint32 start, qint32 end, qint32 adjust)
 {
+    waitPrepared();
     if (!m_output.isOpen())
         throw PlatformError(QStringLiteral("No MCI device open"));
     m_output.play(start, end);

@@ -7,6 +7,10 @@
 
 #include <QString>
 
+#include <atomic>
+#include <functional>
+#include <thread>
+
 class VoicePlayer : public PiecePlayer
 {
 public:
@@ -17,22 +21,30 @@ public:
     // $TMPDIR, else the system's) and opens the player on it. Returns false, with the reason,
     // when there will be no voice; the program goes on silent.
     bool Prepare(QString *error = nullptr);
+    // The same on a thread of its own, so that a window does not wait for the sound server before
+    // it appears; `done` is then called with the outcome on that thread. Every other call waits
+    // for the preparation to end first.
+    void PrepareInBackground(std::function<void(bool ok, const QString &error)> done);
 
     // Closes the player and deletes the voice file. Never fails.
     void Release();
 
-    bool isOpen() const { return m_output.isOpen(); }
-    QString voiceFile() const { return m_voiceFile; }
+    bool isOpen() { return waitPrepared(), m_output.isOpen(); }
+    QString voiceFile() { return waitPrepared(), m_voiceFile; }
 
     // Requests the slice and sleeps out its length; throws PlatformError when the player is not
     // open.
     void PlayPiece(qint32 start, qint32 end, qint32 adjust) override;
-    void WarmUp() override { m_output.warmUp(); }
+    void WarmUp() override;
 
     // The directory the voice file goes to.
     static QString tempDirectory();
 
 private:
+    void waitPrepared();
+
     AudioOutput m_output;
+    std::thread m_preparing;
+    std::atomic<bool> m_prepared{true}; // no preparation is running
     QString m_voiceFile;
 };

@@ -14,6 +14,7 @@ pulseaudio -n --daemonize=no --exit-idle-time=-1 --disallow-exit --use-pid-file=
     -L "module-native-protocol-unix auth-anonymous=1 socket=$runtime/pulse.sock" \
     -L "module-null-sink sink_name=out rate=22050 channels=1" &
 pa=$!
+export TIKTAK_PULSE_PID=$pa # so that a test can freeze the server
 cleanup() {
     kill "$pa" 2>/dev/null || true
     wait "$pa" 2>/dev/null || true

@@ -1,0 +1,10 @@
+#include "platform/PngFile.h"
+
+#include <QImageReader>
+
+QImage readPng(const QString &fileName)
+{
+    QImageReader reader(fileName, "png");
+    reader.setAutoDetectImageFormat(false);
+    return reader.read();
+}

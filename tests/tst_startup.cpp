@@ -1,0 +1,114 @@
+// What the clock does not do at start: wait for the sound server (made while the server is frozen,
+// the window is there at once, and only its caption tells, seconds later, that it will be silent),
+// or load Qt's image-format plugins for its own pictures.
+#include "clock/U_clock.h"
+#include "platform/ErrorBox.h"
+#include "platform/PngIconEngine.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QIcon>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <csignal>
+
+class TestStartup : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_config;
+    QTemporaryDir m_temp;
+    QStringList m_errors;
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        qputenv("XDG_CONFIG_HOME", m_config.path().toLocal8Bit());
+        qputenv("TEMP", m_temp.path().toLocal8Bit());
+        ErrorBox::setSink([this](const QString &text) { m_errors << text; });
+    }
+
+    // A server that answers: the voice is ready soon after the window, and speaks.
+    void answeringServer()
+    {
+        QElapsedTimer made;
+        made.start();
+        TF_clock clock;
+        QVERIFY2(made.elapsed() < 1000, qPrintable(QString::number(made.elapsed())));
+        QTRY_VERIFY(!QDir(m_temp.path()).entryList({QStringLiteral("aaa-*.wav")}).isEmpty());
+        QTest::qWait(200);
+        QCOMPARE(clock.windowTitle(), QStringLiteral("F_clock"));
+        clock.FormDestroy();
+        QVERIFY(QDir(m_temp.path()).entryList({QStringLiteral("aaa-*.wav")}).isEmpty());
+        QVERIFY(m_errors.isEmpty());
+    }
+
+    void noImagePlugins()
+    {
+        TF_clock clock;
+        QIcon icon(new PngIconEngine);
+        for (int size : {16, 32, 256})
+            icon.addFile(QStringLiteral(":/icons/hicolor/%1x%1/apps/tiktak.png").arg(size), QSize(size, size));
+        QVERIFY(!icon.pixmap(QSize(48, 48)).isNull());
+        QFile maps(QStringLiteral("/proc/self/maps"));
+        QVERIFY(maps.open(QIODevice::ReadOnly));
+        const QByteArray mapped = maps.readAll();
+        QVERIFY2(!mapped.contains("/imageformats/"), "an image-format plugin was loaded");
+        clock.FormDestroy();
+    }
+
+    // The file for each size asked: the smallest at least that big, else the biggest, scaled down
+    // to the size asked.
+    void iconSizes_data()
+    {
+        QTest::addColumn<int>("asked");
+        QTest::addColumn<int>("given");
+        QTest::newRow("exact") << 32 << 32;
+        QTest::newRow("between") << 20 << 20;
+        QTest::newRow("smaller than all") << 8 << 8;
+        QTest::newRow("bigger than all") << 300 << 256;
+    }
+
+    void iconSizes()
+    {
+        QFETCH(int, asked);
+        QFETCH(int, given);
+        QIcon icon(new PngIconEngine);
+        for (int size : {256, 16, 32}) // any order
+            icon.addFile(QStringLiteral(":/icons/hicolor/%1x%1/apps/tiktak.png").arg(size), QSize(size, size));
+        QCOMPARE(icon.availableSizes(), (QList<QSize>{{16, 16}, {32, 32}, {256, 256}}));
+        QCOMPARE(icon.actualSize(QSize(asked, asked)), QSize(given, given));
+        const QImage picture = icon.pixmap(QSize(asked, asked)).toImage();
+        QCOMPARE(picture.size(), QSize(given, given));
+        // Drawn, not blank: the icon's middle is opaque.
+        QVERIFY(qAlpha(picture.pixel(given / 2, given / 2)) > 0);
+    }
+
+    // A frozen server blocks whoever asks it; with the preparation waited for, the window would
+    // take the whole open timeout (3 s) to appear.
+    void frozenServer()
+    {
+        const pid_t server = pid_t(qEnvironmentVariableIntValue("TIKTAK_PULSE_PID"));
+        if (server <= 0)
+            QSKIP("needs the sound server of tests/with-pulse.sh");
+        QVERIFY(::kill(server, SIGSTOP) == 0);
+        struct Thaw
+        {
+            pid_t pid;
+            ~Thaw() { ::kill(pid, SIGCONT); }
+        } thaw{server};
+
+        QElapsedTimer made;
+        made.start();
+        TF_clock clock;
+        clock.show();
+        QVERIFY2(made.elapsed() < 1000, qPrintable(QString::number(made.elapsed())));
+        QCOMPARE(clock.windowTitle(), QStringLiteral("F_clock"));
+        QTRY_COMPARE_WITH_TIMEOUT(clock.windowTitle(), QStringLiteral("Silent"), 6000);
+        QVERIFY(made.elapsed() >= 2500);
+    }
+};
+
+QTEST_MAIN(TestStartup)
+#include "tst_startup.moc"
