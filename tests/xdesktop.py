@@ -40,9 +40,47 @@ def start_display():
             break
         time.sleep(0.05)
     # openbox announces itself before it has finished starting, and a window mapped in between is
-    # never managed (seen here in about half the runs): give it a moment more.
-    time.sleep(1)
+    # never managed (seen here in about half the runs, and still after a fixed second's wait on a
+    # busy machine): map a window of our own until the manager takes one.
+    wait_until_managing()
     return xvfb, wm
+
+
+def wait_until_managing(timeout=20):
+    """Maps 1 x 1 probe windows until the window manager manages one (sets its WM_STATE)."""
+    x11 = ctypes.CDLL(ctypes.util.find_library("X11"))
+    x11.XOpenDisplay.restype = ctypes.c_void_p
+    x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+    x11.XDefaultRootWindow.restype = ctypes.c_ulong
+    x11.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+    x11.XCreateSimpleWindow.restype = ctypes.c_ulong
+    x11.XCreateSimpleWindow.argtypes = [ctypes.c_void_p, ctypes.c_ulong] + [ctypes.c_int] * 2 + \
+        [ctypes.c_uint] * 3 + [ctypes.c_ulong] * 2
+    for name in ("XMapWindow", "XDestroyWindow"):
+        getattr(x11, name).argtypes = [ctypes.c_void_p, ctypes.c_ulong]
+    x11.XFlush.argtypes = [ctypes.c_void_p]
+    x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
+    dpy = x11.XOpenDisplay(None)
+    end = time.time() + timeout
+    try:
+        while time.time() < end:
+            probe = x11.XCreateSimpleWindow(dpy, x11.XDefaultRootWindow(dpy), 0, 0, 1, 1, 0, 0, 0)
+            x11.XMapWindow(dpy, probe)
+            x11.XFlush(dpy)
+            managed = False
+            for _ in range(25):
+                if "window state:" in xprop("-id", str(probe), "WM_STATE"):
+                    managed = True
+                    break
+                time.sleep(0.02)
+            x11.XDestroyWindow(dpy, probe)
+            x11.XFlush(dpy)
+            if managed:
+                return
+
+    finally:
+        x11.XCloseDisplay(dpy)
+    raise RuntimeError("the window manager manages no window")
 
 
 def start_compositor():

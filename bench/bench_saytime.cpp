@@ -1,0 +1,83 @@
+// How long saying the time holds the clock's GUI thread, against the sum of the waits of the
+// pieces it played: the hour and the minute said through the real window and the real voice,
+// at spread times of the day.
+#include "clock/U_clock.h"
+#include "platform/TimeSource.h"
+#include "speech/VoicePlayer.h"
+
+#include <QApplication>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+namespace {
+
+// Passes every piece on and adds up how long each one is to be waited for.
+class WaitSum : public PiecePlayer
+{
+public:
+    explicit WaitSum(PiecePlayer &inner)
+        : m_inner(inner)
+    {
+    }
+    void PlayPiece(qint32 start, qint32 end, qint32 adjust) override
+    {
+        ms += std::max<qint64>(0, qint64(end) - start + adjust);
+        ++pieces;
+        m_inner.PlayPiece(start, end, adjust);
+    }
+    void WarmUp() override { m_inner.WarmUp(); }
+
+    qint64 ms = 0;
+    int pieces = 0;
+
+private:
+    PiecePlayer &m_inner;
+};
+
+double quantile(std::vector<double> v, double q)
+{
+    std::sort(v.begin(), v.end());
+    return v[size_t(q * double(v.size() - 1))];
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    const int times = argc > 1 ? std::atoi(argv[1]) : 100;
+    VoicePlayer voice;
+    QString error;
+    if (!voice.Prepare(&error)) {
+        std::fprintf(stderr, "no sound: %s\n", qPrintable(error));
+        return 1;
+    }
+    WaitSum player(voice);
+    TF_clock clock(&player);
+    clock.show();
+    QApplication::processEvents();
+
+    std::vector<double> over, held;
+    for (int i = 0; i < times; ++i) {
+        // Hours and minutes spread over the day, so that every kind of number is said.
+        const QDateTime at(QDate(2026, 12, 13), QTime((i * 7) % 24, (i * 13) % 60));
+        TimeSource::set([at] { return at; });
+        player.ms = 0;
+        player.pieces = 0;
+        const auto begin = std::chrono::steady_clock::now();
+        clock.BitBtn1Click(&clock);
+        const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - begin).count();
+        held.push_back(ms);
+        over.push_back(ms - double(player.ms));
+    }
+    clock.FormDestroy();
+    std::printf("said %d times: GUI thread held median %.1f ms, max %.1f ms\n", times, quantile(held, 0.5),
+                quantile(held, 1.0));
+    std::printf("held minus the sum of the pieces' waits, ms: min %.2f, median %.2f, p90 %.2f, max %.2f\n",
+                quantile(over, 0.0), quantile(over, 0.5), quantile(over, 0.9), quantile(over, 1.0));
+    return 0;
+}
