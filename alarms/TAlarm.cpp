@@ -6,6 +6,8 @@
 #include "platform/Reminder.h"
 #include "platform/TimeSource.h"
 
+#include <utility>
+
 namespace {
 
 // The alarm's weekday numbering, 1 Sunday .. 7 Saturday, from Qt's 1 Monday .. 7 Sunday.
@@ -14,13 +16,50 @@ int weekdayNumber(const QDate &date)
     return date.dayOfWeek() % 7 + 1;
 }
 
+// The minutes of the day that the change to summer time skips on that day (the wall clock goes
+// from 01:59 to 03:00, say), as minutes since midnight [first, end); empty on other days. Worked
+// out once a day: the checks ask every two seconds.
+std::pair<int, int> skippedMinutes(const QDate &day)
+{
+    static QDate known;
+    static std::pair<int, int> skipped;
+    if (day != known) {
+        known = day;
+        skipped = {0, 0};
+        int m = 0;
+        const auto exists = [&day](int minute) {
+            const QTime t(minute / 60, minute % 60);
+            const QDateTime wall(day, t);
+            return wall.isValid() && wall.time() == t;
+        };
+        while (m < 24 * 60 && exists(m))
+            ++m;
+        const int first = m;
+        while (m < 24 * 60 && !exists(m))
+            ++m;
+        if (m > first)
+            skipped = {first, m};
+    }
+    return skipped;
+}
+
 } // namespace
 
 void TAlarm::CheckAlarm()
 {
     const QTime now = TimeSource::now().time();
+    const int nowMinute = now.hour() * 60 + now.minute();
+    const int alarmMinute = Time.hour() * 60 + Time.minute();
+    // An alarm set inside the hour that the change to summer time skips is due in the first
+    // minute after it, rather than not at all that day.
+    const auto skippedToNow = [&] {
+        if (alarmMinute > nowMinute)
+            return false;
+        const auto [first, end] = skippedMinutes(TimeSource::now().date());
+        return nowMinute == end && first <= alarmMinute && alarmMinute < end;
+    };
     bool due = false;
-    if (now.hour() == Time.hour() && now.minute() == Time.minute()) {
+    if (nowMinute == alarmMinute || skippedToNow()) {
         // Today's date is read on its own, after the time of day.
         if (Recurring == EveryDay)
             due = true;

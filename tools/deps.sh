@@ -19,6 +19,8 @@ packages=(
     desktop-file-utils appstream      # the menu entry's and the software-centre data's checks
     dpkg-dev file lintian             # the Debian package: dpkg-shlibdeps, and its check
     clang libclang-rt-14-dev          # the fuzzers: clang and its libFuzzer runtime
+    valgrind                          # tools/memory_week.sh (massif) and tools/memcheck.sh
+    dbus-daemon                       # a session bus for the clock under tools/memcheck.sh
 )
 
 missing=()
