@@ -32,7 +32,9 @@ void showReminder(const QString &text, bool sound)
     auto *box = new QMessageBox(QMessageBox::Warning, QStringLiteral("Warning"), text, QMessageBox::Ok);
     box->setTextFormat(Qt::PlainText); // the user's text as typed, even with "<" in it
     box->setAttribute(Qt::WA_DeleteOnClose);
-    box->setWindowModality(Qt::ApplicationModal);
+    // Not modal: Qt lets only the newest of several modal windows take input, and a box left
+    // unanswered while later alarms fall due must still be answerable after theirs open.
+    box->setWindowModality(Qt::NonModal);
     // Above the clock, which stays on top itself.
     box->setWindowFlag(Qt::WindowStaysOnTopHint);
     box->show();

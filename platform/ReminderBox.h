@@ -6,7 +6,8 @@ class ReminderBox
 public:
     // Makes Reminder::show() sound the alert (when asked to) and open a box with the text. Each
     // call opens a box of its own on top of the others and returns at once: the caller, the
-    // alarm check's timer slot, returns before the user answers, so the checks go on. Needs the
+    // alarm check's timer slot, returns before the user answers, so the checks go on. The boxes
+    // block no window and none another, so that they can be answered in any order. Needs the
     // application object; the sound ends with it.
     static void install();
 };

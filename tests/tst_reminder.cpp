@@ -183,7 +183,8 @@ private Q_SLOTS:
             QVERIFY(!box->iconPixmap().isNull());
             QCOMPARE(box->buttons().size(), 1);
             QCOMPARE(box->standardButton(box->buttons().first()), QMessageBox::Ok);
-            QCOMPARE(box->windowModality(), Qt::ApplicationModal);
+            // Modal boxes would leave only the newest answerable.
+            QCOMPARE(box->windowModality(), Qt::NonModal);
             QVERIFY(box->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
             // A screen reader reads the text as typed, and the button by its name.
             QAccessibleInterface *a = QAccessible::queryAccessibleInterface(box);
