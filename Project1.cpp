@@ -56,9 +56,11 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("tiktak"));
     QApplication::setApplicationVersion(QStringLiteral(TIKTAK_VERSION));
-    // The alarm clock of the window manager, the taskbar and the about box, in every drawn size.
+    // The alarm clock of the window manager, the taskbar and the about box. Every size given is
+    // read and sent to the X server when a window is made, so only the sizes window managers draw
+    // (the menu and the launchers take the bigger ones from the installed icon theme).
     QIcon icon(new PngIconEngine);
-    for (int size : {16, 32, 48, 64, 128, 256})
+    for (int size : {16, 32, 48, 64})
         icon.addFile(QStringLiteral(":/icons/hicolor/%1x%1/apps/tiktak.png").arg(size), QSize(size, size));
     QApplication::setWindowIcon(icon);
     // A session manager would restart the clock with "-session", which it refuses: it is started
