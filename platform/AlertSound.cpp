@@ -60,12 +60,7 @@ public:
 private:
     void run()
     {
-        ca_context *context = nullptr;
-        if (ca_context_create(&context) == CA_SUCCESS)
-            ca_context_change_props(context, CA_PROP_APPLICATION_NAME, "tiktak", nullptr);
-        else
-            context = nullptr;
-
+        ca_context *context = newContext();
         std::unique_lock lock(m_mutex);
         for (;;) {
             m_wake.wait(lock, [this] { return m_finishing || !m_requests.empty(); });
@@ -84,15 +79,34 @@ private:
             ca_context_destroy(context);
     }
 
-    bool playTheme(ca_context *context, const QString &text)
+    static ca_context *newContext()
+    {
+        ca_context *context = nullptr;
+        if (ca_context_create(&context) != CA_SUCCESS)
+            return nullptr;
+        ca_context_change_props(context, CA_PROP_APPLICATION_NAME, "tiktak", nullptr);
+        return context;
+    }
+
+    bool playTheme(ca_context *&context, const QString &text)
     {
         if (!context)
             return false;
         // Returns once the sound has started (or failed to); the theme's stream plays on in
         // the library's own thread.
-        return ca_context_play(context, 0, CA_PROP_EVENT_ID, m_eventId.constData(),
-                               CA_PROP_EVENT_DESCRIPTION, text.toUtf8().constData(), nullptr)
-            == CA_SUCCESS;
+        const auto play = [&] {
+            return ca_context_play(context, 0, CA_PROP_EVENT_ID, m_eventId.constData(),
+                                   CA_PROP_EVENT_DESCRIPTION, text.toUtf8().constData(), nullptr);
+        };
+        int result = play();
+        if (result != CA_SUCCESS && result != CA_ERROR_NOTFOUND) {
+            // The library keeps its first connection to the sound server: after the server
+            // was restarted it only fails. A new context connects anew.
+            ca_context_destroy(context);
+            context = newContext();
+            result = context ? play() : CA_ERROR_STATE;
+        }
+        return result == CA_SUCCESS;
     }
 
     // Plays the tone through a stream of our own and waits for it to end, or for the end of

@@ -1,10 +1,10 @@
+// The output thread that feeds one stream to the sound server from the recording, each slice at
+// the moment it is asked for.
 #include "platform/AudioOutput.h"
 
+#include "platform/PulseStream.h"
 #include "platform/WaveFile.h"
 
-#include <QAudioDevice>
-#include <QAudioSink>
-#include <QMediaDevices>
 #include <QSemaphore>
 #include <QThread>
 
@@ -47,7 +47,9 @@ constexpr int IdleAfterMs = 1000;
 // every 1.5 s), so a stream silent this long is disconnected; the next request connects it
 // again, and so does a warm-up when sound is likely to be asked for soon.
 std::atomic<int> closeAfterMs{10000};
-// How long to wait for the sound server to accept the stream.
+// How long to wait for the sound server to accept the stream; the caller of open() waits a
+// little longer for the output thread's answer.
+constexpr int ConnectTimeoutMs = 2500;
 constexpr int OpenTimeoutMs = 3000;
 
 } // namespace
@@ -124,36 +126,14 @@ private:
     {
         m_written = 0;
         m_quietSince = Clock::now();
-        const QAudioDevice device = QMediaDevices::defaultAudioOutput();
-        if (device.isNull())
-            return QStringLiteral("No sound output device");
-        QAudioFormat format;
-        format.setSampleRate(m_rate);
-        format.setChannelCount(1);
-        format.setSampleFormat(QAudioFormat::Int16);
-        m_sink = std::make_unique<QAudioSink>(device, format);
-        m_sink->setBufferSize(format.bytesForDuration(qint64(BufferMs) * 1000));
-        m_io = m_sink->start();
-        if (!m_io || m_sink->error() != QAudio::NoError) {
-            disconnectStream();
-            return QStringLiteral("The sound output could not be opened");
-        }
-        return {};
+        return m_stream.open(m_rate, qint64(m_rate) * 2 * BufferMs / 1000, ConnectTimeoutMs);
     }
 
-    void disconnectStream()
-    {
-        if (m_sink)
-            m_sink->stop();
-        m_sink.reset();
-        m_io = nullptr;
-    }
+    void disconnectStream() { m_stream.close(); }
 
-    // A stream the server dropped (it was restarted, or the device went away) is of no use.
-    bool connected() const
-    {
-        return m_sink && m_sink->error() == QAudio::NoError && m_sink->state() != QAudio::StoppedState;
-    }
+    // A stream the server dropped (it was stopped or restarted) is of no use: the next request
+    // connects anew, to whatever server answers on the desktop's socket then.
+    bool connected() const { return m_stream.isReady(); }
 
     void serve()
     {
@@ -163,7 +143,7 @@ private:
             const auto woken = [this] { return m_finishing || m_request.generation != m_generation; };
             if (m_playing)
                 m_wake.wait_until(lock, nextTick, woken);
-            else if (m_sink)
+            else if (m_stream.isOpen())
                 m_wake.wait_until(lock, m_quietSince + std::chrono::milliseconds(m_closeAfterMs), woken);
             else
                 m_wake.wait(lock, woken);
@@ -171,13 +151,11 @@ private:
                 return;
             const Request r = m_request;
             lock.unlock();
-            // This thread runs no event loop: the sink's own tick timer, which a push-mode
-            // stream does not need, never wakes it.
             if (r.generation != m_generation)
                 takeUp(r);
             if (m_playing)
                 render();
-            else if (m_sink && Clock::now() >= m_quietSince + std::chrono::milliseconds(m_closeAfterMs))
+            else if (m_stream.isOpen() && Clock::now() >= m_quietSince + std::chrono::milliseconds(m_closeAfterMs))
                 disconnectStream();
             nextTick = Clock::now() + std::chrono::milliseconds(TickMs);
             lock.lock();
@@ -188,6 +166,12 @@ private:
     {
         m_generation = r.generation;
         Clock::time_point at = r.at;
+        // A new speech goes to the output that is the default now; one in progress ends where
+        // it began. The stream is let go only once what was queued of the last slice has been
+        // heard: the stream has been fed silence for twice the queue.
+        const bool quiet = !m_playing || (!m_next.pending && m_pos >= m_end && m_silentFrames >= 2 * m_queueFrames);
+        if (quiet && m_stream.isOpen() && !m_stream.isOnDefaultOutput())
+            disconnectStream();
         if (!connected()) {
             m_playing = false;
             disconnectStream();
@@ -217,12 +201,19 @@ private:
     // Writes the frames due by now.
     void render()
     {
-        qint64 due = std::min(positionAt(Clock::now()) - m_written, m_sink->bytesFree() / 2);
+        if (!connected()) {
+            // The server went away in the middle: what is left of the slice is lost, and the
+            // next request tries a new connection.
+            m_playing = false;
+            disconnectStream();
+            return;
+        }
+        qint64 due = std::min(positionAt(Clock::now()) - m_written, m_stream.writableBytes() / 2);
         while (due > 0) {
             const qint64 n = std::min<qint64>(due, qint64(m_chunk.size()));
             for (qint64 i = 0; i < n; ++i)
                 m_chunk[size_t(i)] = nextSample();
-            if (m_io->write(reinterpret_cast<const char *>(m_chunk.data()), n * 2) != n * 2)
+            if (!m_stream.write(m_chunk.data(), n * 2))
                 break;
             due -= n;
         }
@@ -274,8 +265,7 @@ private:
     Request m_request;       // guarded by m_mutex
     bool m_finishing = false; // guarded by m_mutex
 
-    std::unique_ptr<QAudioSink> m_sink;
-    QIODevice *m_io = nullptr;
+    PulseStream m_stream;
     bool m_playing = false;
     Clock::time_point m_quietSince; // when the stream last fell silent or was warmed up
     quint64 m_generation = 0;

@@ -1,3 +1,4 @@
+// parec on a sink's monitor, read by a thread of its own.
 #include "SinkRecorder.h"
 
 #include <QThread>
@@ -23,7 +24,7 @@ bool SinkRecorder::start(QString *error)
     posix_spawn_file_actions_adddup2(&actions, pipeFds[1], 1);
     posix_spawn_file_actions_addclose(&actions, pipeFds[0]);
     const std::string rate = "--rate=" + std::to_string(m_rate);
-    const char *argv[] = {"parec", "-d", "out.monitor", "--raw", "--format=s16le", rate.c_str(),
+    const char *argv[] = {"parec", "-d", m_source.c_str(), "--raw", "--format=s16le", rate.c_str(),
                           "--channels=1", "--latency-msec=5", nullptr};
     pid_t pid = -1;
     const int rc = posix_spawnp(&pid, "parec", &actions, nullptr, const_cast<char **>(argv), environ);

@@ -1,4 +1,5 @@
-// Records what the test sound server's null sink "out" plays, and when each sample arrived.
+// Records what a null sink of the test sound server ("out" unless told) plays, and when each
+// sample arrived.
 #pragma once
 
 #include <QString>
@@ -6,6 +7,7 @@
 #include <atomic>
 #include <chrono>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -14,13 +16,14 @@ class SinkRecorder
 public:
     using Clock = std::chrono::steady_clock;
 
-    explicit SinkRecorder(int sampleRate = 22050)
+    explicit SinkRecorder(int sampleRate = 22050, const char *sink = "out")
         : m_rate(sampleRate)
+        , m_source(std::string(sink) + ".monitor")
     {
     }
     ~SinkRecorder() { stop(); }
 
-    // Starts parec on "out.monitor" and waits until its first samples arrive.
+    // Starts parec on the sink's monitor and waits until its first samples arrive.
     bool start(QString *error);
     // Stops recording; samples() then holds everything recorded.
     void stop();
@@ -39,6 +42,7 @@ private:
     };
 
     const int m_rate;
+    const std::string m_source;
     int m_fd = -1;
     int m_pid = -1;
     std::thread m_thread;

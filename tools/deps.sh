@@ -5,7 +5,8 @@ set -euo pipefail
 
 packages=(
     cmake g++ ninja-build pkg-config libxcb1-dev
-    qt6-base-dev qt6-multimedia-dev qt6-qpa-plugins
+    qt6-base-dev qt6-qpa-plugins
+    libpulse-dev                      # the voice's stream to the sound server
     libcanberra-dev                   # the desktop theme's alert sound
     libcanberra-pulse sound-theme-freedesktop
     pulseaudio pulseaudio-utils       # the sound server the tests play into, and parec
