@@ -165,7 +165,7 @@ private:
     void takeUp(const Request &r)
     {
         m_generation = r.generation;
-        Clock::time_point at = r.at;
+        const Clock::time_point at = r.at;
         // A new speech goes to the output that is the default now; one in progress ends where
         // it began. The stream is let go only once what was queued of the last slice has been
         // heard: the stream has been fed silence for twice the queue.
@@ -179,8 +179,10 @@ private:
                 disconnectStream(); // no sound now; the next request tries again
                 return;
             }
-            // Connecting took a while: time the new stream from when it could take sound.
-            at = Clock::now();
+            // Connecting took a while (20 ms and more to a new connection). The stream is still
+            // timed from the request: what came due meanwhile is written at once, so this slice
+            // starts that much later, but every slice after it, requested when this one ends,
+            // joins it exactly instead of cutting its last part off.
         }
         if (r.warmUp) {
             if (!m_playing)

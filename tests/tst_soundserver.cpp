@@ -128,7 +128,8 @@ private Q_SLOTS:
         QVERIFY(!m_server.isRunning());
         TF_clock clock;
         clock.Timer3->stop();
-        QCOMPARE(clock.windowTitle(), QStringLiteral("Silent"));
+        // The voice is prepared on a thread of its own: the caption follows within the second.
+        QTRY_COMPARE_WITH_TIMEOUT(clock.windowTitle(), QStringLiteral("Silent"), 3000);
         QString error;
         QVERIFY2(m_server.start(&error), qPrintable(error));
 
