@@ -12,6 +12,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <malloc.h>
 #include <string>
 
 namespace {
@@ -41,6 +42,9 @@ int main(int argc, char *argv[])
         std::fprintf(stderr, "tiktak: expected no argument, --help or --version, got \"%s\"\n", given.c_str());
         return 2;
     }
+
+    // The clock's few threads allocate little: one heap for all of them, not one each.
+    mallopt(M_ARENA_MAX, 1);
 
     // Wayland gives a client no stacking order and no position of its own: run on XWayland
     // unless the user chose a platform, and fall back to Wayland where there is none.

@@ -4,6 +4,7 @@
 #include "platform/AudioOutput.h"
 
 #include <canberra.h>
+#include <dlfcn.h>
 
 #include <algorithm>
 #include <chrono>
@@ -26,6 +27,38 @@ constexpr double ToneLevel = 0.5;
 constexpr int ToneTailMs = 300;
 
 } // namespace
+
+// libcanberra, loaded on the alert thread when the first alert sounds: a clock whose alarms never
+// come due does not carry it, nor the libraries it brings, and it starts without loading them.
+struct Canberra
+{
+    decltype(&ca_context_create) create = nullptr;
+    decltype(&ca_context_destroy) destroy = nullptr;
+    decltype(&ca_context_change_props) changeProps = nullptr;
+    decltype(&ca_context_play) play = nullptr;
+
+    bool load()
+    {
+        if (m_tried)
+            return create != nullptr;
+        m_tried = true;
+        void *lib = dlopen("libcanberra.so.0", RTLD_NOW | RTLD_LOCAL);
+        if (!lib)
+            return false;
+        create = reinterpret_cast<decltype(create)>(dlsym(lib, "ca_context_create"));
+        destroy = reinterpret_cast<decltype(destroy)>(dlsym(lib, "ca_context_destroy"));
+        changeProps = reinterpret_cast<decltype(changeProps)>(dlsym(lib, "ca_context_change_props"));
+        play = reinterpret_cast<decltype(play)>(dlsym(lib, "ca_context_play"));
+        if (!create || !destroy || !changeProps || !play) {
+            create = nullptr;
+            return false;
+        }
+        return true; // kept loaded: its threads may still be playing when the program ends
+    }
+
+private:
+    bool m_tried = false;
+};
 
 // Everything that may wait on the sound server (loading the theme's driver, connecting,
 // decoding the file, opening our own stream) runs in this thread, never in the caller's.
@@ -60,7 +93,7 @@ public:
 private:
     void run()
     {
-        ca_context *context = newContext();
+        ca_context *context = nullptr;
         std::unique_lock lock(m_mutex);
         for (;;) {
             m_wake.wait(lock, [this] { return m_finishing || !m_requests.empty(); });
@@ -76,33 +109,35 @@ private:
         lock.unlock();
         // Cancels a theme sound still playing.
         if (context)
-            ca_context_destroy(context);
+            m_canberra.destroy(context);
     }
 
-    static ca_context *newContext()
+    ca_context *newContext()
     {
         ca_context *context = nullptr;
-        if (ca_context_create(&context) != CA_SUCCESS)
+        if (!m_canberra.load() || m_canberra.create(&context) != CA_SUCCESS)
             return nullptr;
-        ca_context_change_props(context, CA_PROP_APPLICATION_NAME, "tiktak", nullptr);
+        m_canberra.changeProps(context, CA_PROP_APPLICATION_NAME, "tiktak", nullptr);
         return context;
     }
 
     bool playTheme(ca_context *&context, const QString &text)
     {
         if (!context)
+            context = newContext();
+        if (!context)
             return false;
         // Returns once the sound has started (or failed to); the theme's stream plays on in
         // the library's own thread.
         const auto play = [&] {
-            return ca_context_play(context, 0, CA_PROP_EVENT_ID, m_eventId.constData(),
+            return m_canberra.play(context, 0, CA_PROP_EVENT_ID, m_eventId.constData(),
                                    CA_PROP_EVENT_DESCRIPTION, text.toUtf8().constData(), nullptr);
         };
         int result = play();
         if (result != CA_SUCCESS && result != CA_ERROR_NOTFOUND) {
             // The library keeps its first connection to the sound server: after the server
             // was restarted it only fails. A new context connects anew.
-            ca_context_destroy(context);
+            m_canberra.destroy(context);
             context = newContext();
             result = context ? play() : CA_ERROR_STATE;
         }
@@ -124,6 +159,7 @@ private:
     }
 
     const QByteArray m_eventId;
+    Canberra m_canberra; // used by the thread only
     std::mutex m_mutex;
     std::condition_variable m_wake;
     std::deque<QString> m_requests; // guarded by m_mutex

@@ -4,6 +4,7 @@
 #include "clock/U_clock.h"
 #include "platform/ErrorBox.h"
 #include "platform/PngIconEngine.h"
+#include "platform/ReminderBox.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -46,6 +47,7 @@ private Q_SLOTS:
 
     void noImagePlugins()
     {
+        ReminderBox::install();
         TF_clock clock;
         QIcon icon(new PngIconEngine);
         for (int size : {16, 32, 256})
@@ -55,6 +57,8 @@ private Q_SLOTS:
         QVERIFY(maps.open(QIODevice::ReadOnly));
         const QByteArray mapped = maps.readAll();
         QVERIFY2(!mapped.contains("/imageformats/"), "an image-format plugin was loaded");
+        // The reminders' alert library comes with the first alert, not with the program.
+        QVERIFY2(!mapped.contains("libcanberra"), "libcanberra was loaded");
         clock.FormDestroy();
     }
 
