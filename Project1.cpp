@@ -43,8 +43,10 @@ int main(int argc, char *argv[])
         return 2;
     }
 
-    // The clock's few threads allocate little: one heap for all of them, not one each.
+    // The clock's few threads allocate little: one heap for all of them, not one each. Big blocks
+    // (the voice, pictures) are mapped on their own, so that what is freed goes back to the system.
     mallopt(M_ARENA_MAX, 1);
+    mallopt(M_MMAP_THRESHOLD, 128 * 1024);
 
     // Wayland gives a client no stacking order and no position of its own: run on XWayland
     // unless the user chose a platform, and fall back to Wayland where there is none.

@@ -59,8 +59,11 @@ constexpr int OpenTimeoutMs = 3000;
 class AudioOutput::Worker
 {
 public:
-    explicit Worker(WaveFile recording)
+    // With a path, the recording is kept in memory only while the stream is in use, and read
+    // from that file again when it is next needed.
+    Worker(WaveFile recording, QString path)
         : m_recording(std::move(recording))
+        , m_path(std::move(path))
         , m_rate(m_recording.sampleRate)
         , m_rampFrames(m_rate * RampMs / 1000)
         , m_queueFrames(qint64(m_rate) * QueueMs / 1000)
@@ -107,6 +110,8 @@ public:
         pthread_setschedparam(pthread_self(), SCHED_FIFO, &param);
 
         const QString error = connectStream();
+        // The recording was read to know it can be played; it is read again for the first slice.
+        dropRecording();
         opened(error);
         if (error.isEmpty())
             serve();
@@ -129,7 +134,28 @@ private:
         return m_stream.open(m_rate, qint64(m_rate) * 2 * BufferMs / 1000, ConnectTimeoutMs);
     }
 
-    void disconnectStream() { m_stream.close(); }
+    void disconnectStream()
+    {
+        m_stream.close();
+        m_pos = m_end; // a slice cut off here is not taken up again by a later stream
+        dropRecording();
+    }
+
+    void dropRecording()
+    {
+        if (!m_path.isEmpty())
+            std::vector<qint16>().swap(m_recording.samples);
+    }
+
+    void loadRecording()
+    {
+        if (m_path.isEmpty() || !m_recording.samples.empty())
+            return;
+        // Should the file be gone or changed, what cannot be read plays as silence.
+        WaveFile again;
+        if (again.read(m_path) && again.sampleRate == m_rate)
+            m_recording.samples = std::move(again.samples);
+    }
 
     // A stream the server dropped (it was stopped or restarted) is of no use: the next request
     // connects anew, to whatever server answers on the desktop's socket then.
@@ -184,6 +210,7 @@ private:
             // starts that much later, but every slice after it, requested when this one ends,
             // joins it exactly instead of cutting its last part off.
         }
+        loadRecording();
         if (r.warmUp) {
             if (!m_playing)
                 m_quietSince = Clock::now();
@@ -254,7 +281,8 @@ private:
         return qint16(v);
     }
 
-    const WaveFile m_recording;
+    WaveFile m_recording;
+    const QString m_path;
     const int m_rate;
     const qint64 m_rampFrames;
     const qint64 m_queueFrames;
@@ -297,10 +325,15 @@ bool AudioOutput::open(const QString &wavPath, QString *error)
     WaveFile recording;
     if (!recording.read(wavPath, error))
         return false;
-    return open(std::move(recording), error);
+    return open(std::move(recording), wavPath, error);
 }
 
 bool AudioOutput::open(WaveFile recording, QString *error)
+{
+    return open(std::move(recording), QString(), error);
+}
+
+bool AudioOutput::open(WaveFile recording, const QString &path, QString *error)
 {
     QString reason;
     if (!error)
@@ -315,7 +348,7 @@ bool AudioOutput::open(WaveFile recording, QString *error)
         QString error;
     };
     auto answer = std::make_shared<Answer>();
-    auto worker = std::make_shared<Worker>(std::move(recording));
+    auto worker = std::make_shared<Worker>(std::move(recording), path);
     QThread *thread = QThread::create([worker, answer] {
         worker->run([&answer](const QString &e) {
             answer->error = e;

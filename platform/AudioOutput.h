@@ -19,6 +19,8 @@ public:
 
     // Loads a PCM WAV file (8- or 16-bit) and connects a stream to the default sound output.
     // Waits for the sound server's answer; returns false, with the reason, when there is no sound.
+    // The recording is kept in memory only while the stream is connected, and read from the file
+    // again when sound is next asked for.
     bool open(const QString &wavPath, QString *error = nullptr);
     // The same for a recording already in memory (a sound the program makes itself).
     bool open(WaveFile recording, QString *error = nullptr);
@@ -41,6 +43,8 @@ public:
 
 private:
     class Worker;
+
+    bool open(WaveFile recording, const QString &path, QString *error);
 
     // The frame at which a millisecond offset of the recording begins.
     qint64 frameAt(qint32 ms) const;

@@ -3,11 +3,13 @@
 #include "platform/PlatformError.h"
 
 #include <QFile>
+#include <QResource>
 #include <QThread>
 
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <sys/mman.h>
 #include <unistd.h>
 
 namespace {
@@ -19,7 +21,7 @@ QString systemError()
 
 // Creates a new file for the voice: never an existing file or link, readable by this user only,
 // and named uniquely so that two running clocks do not share one.
-QString writeVoiceFile(const QByteArray &wave)
+QString writeVoiceFile(QByteArrayView wave)
 {
     const QString dir = VoicePlayer::tempDirectory();
     QByteArray path = QFile::encodeName(dir + QStringLiteral("/aaa-XXXXXX.wav"));
@@ -47,6 +49,17 @@ QString writeVoiceFile(const QByteArray &wave)
         throw PlatformError(QStringLiteral("Cannot write the voice file: %1").arg(reason));
     }
     return QFile::decodeName(path);
+}
+
+// The program's pages that held the recording are read once, to write the voice file; the system
+// may take them back (they are read from the program's file again should anything look).
+void releasePages(QByteArrayView bytes)
+{
+    const auto page = quintptr(sysconf(_SC_PAGESIZE));
+    const quintptr begin = (quintptr(bytes.data()) + page - 1) & ~(page - 1);
+    const quintptr end = (quintptr(bytes.data()) + quintptr(bytes.size())) & ~(page - 1);
+    if (end > begin)
+        ::madvise(reinterpret_cast<void *>(begin), end - begin, MADV_DONTNEED);
 }
 
 } // namespace
@@ -95,10 +108,13 @@ QString VoicePlayer::tempDirectory()
 bool VoicePlayer::Prepare(QString *error)
 {
     try {
-        QFile resource(QStringLiteral(":/voice.wav"));
-        if (!resource.open(QIODevice::ReadOnly))
+        // The recording is stored uncompressed in the program: written out from where it lies.
+        const QResource resource(QStringLiteral(":/voice.wav"));
+        if (!resource.isValid() || resource.compressionAlgorithm() != QResource::NoCompression)
             throw PlatformError(QStringLiteral("The voice recording is missing from the program"));
-        m_voiceFile = writeVoiceFile(resource.readAll());
+        const QByteArrayView wave(resource.data(), resource.size());
+        m_voiceFile = writeVoiceFile(wave);
+        releasePages(wave);
         QString reason;
         if (!m_output.open(m_voiceFile, &reason))
             throw PlatformError(reason);
