@@ -36,10 +36,11 @@ EXPECTED = [
     "/usr/share/icons/hicolor/48x48/apps/tiktak.png",
     "/usr/share/icons/hicolor/scalable/apps/tiktak.svg",
 ]
-# Loaded at run time, so only the package's own list can bring them.
-RUNTIME_DEPENDS = ["libcanberra-pulse", "sound-theme-freedesktop"]
+# Loaded at run time, so only the package's own list can bring them (libcanberra is opened when
+# the first alert sounds).
+RUNTIME_DEPENDS = ["libcanberra0", "libcanberra-pulse", "sound-theme-freedesktop"]
 # Found by dpkg-shlibdeps in the binaries; libqt6gui6 carries the X platform plugin.
-LINKED_DEPENDS = ["libqt6gui6", "libqt6widgets6", "libqt6multimedia6", "libcanberra0", "libxcb1"]
+LINKED_DEPENDS = ["libqt6gui6", "libqt6widgets6", "libpulse0", "libxcb1"]
 
 
 def run(*args, **kwargs):
