@@ -30,12 +30,12 @@ using Clock = std::chrono::steady_clock;
 // requested back to back join without a gap or an overlap, however the server grants buffer
 // space.
 constexpr int TickMs = 5;
-// What we ask the server for; it grants 60 ms, of which 40 ms must be queued before a stream
-// that ran dry plays again.
+// The stream's buffer we ask the server for.
 constexpr int BufferMs = 80;
-// The stretch queued ahead of the speaker: the server's restart threshold, so that a stream
-// waking from idle starts playing at once. A tick may come late: on a busy two-core machine
-// the thread was seen waking up to 31 ms late, and with 30 ms queued some slices broke.
+// The stretch queued ahead of the speaker, which is also the stream's restart threshold, so
+// that a stream waking from idle starts playing as soon as it is written. A tick may come late:
+// on a busy two-core machine the thread was seen waking up to 31 ms late, and with 30 ms queued
+// some slices broke.
 constexpr int QueueMs = 40;
 // Each slice fades in and out over this long, so that cuts inside a sound do not click.
 constexpr int RampMs = 3;
@@ -131,7 +131,7 @@ private:
     {
         m_written = 0;
         m_quietSince = Clock::now();
-        return m_stream.open(m_rate, qint64(m_rate) * 2 * BufferMs / 1000, ConnectTimeoutMs);
+        return m_stream.open(m_rate, qint64(m_rate) * 2 * BufferMs / 1000, m_queueFrames * 2, ConnectTimeoutMs);
     }
 
     void disconnectStream()

@@ -4,6 +4,7 @@
 
 #include <pulse/pulseaudio.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <thread>
@@ -38,7 +39,7 @@ struct PulseStreamEvents
     }
 };
 
-QString PulseStream::open(int rate, qint64 bufferBytes, int timeoutMs)
+QString PulseStream::open(int rate, qint64 bufferBytes, qint64 startBytes, int timeoutMs)
 {
     close();
     const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
@@ -80,11 +81,14 @@ QString PulseStream::open(int rate, qint64 bufferBytes, int timeoutMs)
     } else {
         const pa_sample_spec spec{PA_SAMPLE_S16LE, quint32(rate), 1};
         m_stream = pa_stream_new(m_context, "tiktak", &spec, nullptr);
-        // Only the target length is asked for; the server chooses the rest.
+        // The target length and the start threshold are asked for; the server chooses the rest.
+        // Left to the server, the threshold was the target length less one request (60 of
+        // 80 ms), so a stream waking from idle waited 20 ms longer than needed for its first
+        // sound.
         pa_buffer_attr attr;
         attr.maxlength = quint32(-1);
         attr.tlength = quint32(bufferBytes);
-        attr.prebuf = quint32(-1);
+        attr.prebuf = quint32(std::min(startBytes, bufferBytes));
         attr.minreq = quint32(-1);
         attr.fragsize = quint32(-1);
         // No device is named: the server plays the stream on its default output. It is not to

@@ -18,9 +18,10 @@ public:
     PulseStream &operator=(const PulseStream &) = delete;
 
     // Connects to the sound server and opens a 16-bit mono stream at `rate` on the server's
-    // default output, asking the server to keep `bufferBytes` queued. Gives up after timeoutMs.
+    // default output, asking the server to keep `bufferBytes` queued; a stream that ran dry plays
+    // again as soon as `startBytes` are queued. Gives up after timeoutMs.
     // Returns an empty string, or why there is no stream.
-    QString open(int rate, qint64 bufferBytes, int timeoutMs);
+    QString open(int rate, qint64 bufferBytes, qint64 startBytes, int timeoutMs);
 
     // The connection and the stream are both alive. A server that was stopped or restarted
     // leaves the stream dead for good.
