@@ -5,7 +5,8 @@ Each program runs alone, RUNS times; the table gives medians and the ratios to b
 
     tests/with-pulse.sh /usr/bin/python3 bench/compare.py BUILD_DIR [RUNS [CPU_SECONDS]]
 
-- time to mapped: from launch until the window is visible, polled every 5 ms;
+- time to mapped: from launch until the window is viewable, polled every 2 ms over one X
+  connection by bench/map_wait (an xdotool process for each look cost 10-30 ms a time);
 - RSS and PSS 2 s after mapping, from /proc/PID/status and /proc/PID/smaps_rollup;
 - CPU: the scheduler's run time of all threads over CPU_SECONDS, from 12 s after mapping (the
   clock lets its silent sound stream go after 10 s), in % of one core.
@@ -19,7 +20,9 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests"))
-from xdesktop import start_display, xdotool  # noqa: E402
+from xdesktop import start_display  # noqa: E402
+
+MAP_WAIT = None  # set from the build folder
 
 
 def run_ns(pid):
@@ -46,22 +49,15 @@ def memory_kb(pid):
     return rss, pss
 
 
-def mapped(pid, name):
-    """Whether a visible window of the program is there (by pid, or by name for xclock)."""
-    if name:
-        return bool(xdotool("search", "--onlyvisible", "--name", name))
-    return bool(xdotool("search", "--onlyvisible", "--pid", str(pid)))
-
-
 def measure(command, env, seconds, name=None):
     started = time.monotonic()
     p = subprocess.Popen(command, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     try:
-        while not mapped(p.pid, name):
-            if time.monotonic() - started > 20:
-                raise RuntimeError("%s did not map" % command[0])
-            time.sleep(0.005)
-        to_map = (time.monotonic() - started) * 1000
+        wait = subprocess.run([MAP_WAIT] + (["--name", name] if name else ["--pid", str(p.pid)]) + ["20"],
+                              stdout=subprocess.PIPE, text=True)
+        if wait.returncode != 0:
+            raise RuntimeError("%s did not map" % command[0])
+        to_map = float(wait.stdout) - started * 1000
         time.sleep(2)
         rss, pss = memory_kb(p.pid)
         time.sleep(10)
@@ -75,13 +71,15 @@ def measure(command, env, seconds, name=None):
 
 
 def main():
+    global MAP_WAIT
     build = os.path.abspath(sys.argv[1])
+    MAP_WAIT = os.path.join(build, "bench", "map_wait")
     runs = int(sys.argv[2]) if len(sys.argv) > 2 else 5
     seconds = float(sys.argv[3]) if len(sys.argv) > 3 else 60
     xvfb, wm = start_display()
     env = dict(os.environ)
     env.pop("QT_QPA_PLATFORM", None)
-    programs = {"xclock -update 1": (["xclock", "-update", "1"], env, "^xclock$"),
+    programs = {"xclock -update 1": (["xclock", "-update", "1"], env, "xclock"),
                 "bare Qt": ([os.path.join(build, "bench", "bare_clock")], env, None)}
     for face, settings in (("digital", "digital=1\nanalog=0"), ("analog", "digital=0\nanalog=1")):
         config = tempfile.mkdtemp()
