@@ -2,6 +2,8 @@
 // calls here only take its lock, so none of them waits on the server.
 #include "platform/PulseStream.h"
 
+#include "platform/PulseLibrary.h"
+
 #include <pulse/pulseaudio.h>
 
 #include <algorithm>
@@ -24,8 +26,9 @@ struct PulseStreamEvents
     static void onEvent(pa_context *context, pa_subscription_event_type_t type, uint32_t, void *self)
     {
         if ((type & PA_SUBSCRIPTION_EVENT_FACILITY_MASK) == PA_SUBSCRIPTION_EVENT_SERVER) {
-            if (pa_operation *op = pa_context_get_server_info(context, &onServerInfo, self))
-                pa_operation_unref(op);
+            const PulseLibrary *pulse = static_cast<PulseStream *>(self)->m_pulse;
+            if (pa_operation *op = pulse->contextGetServerInfo(context, &onServerInfo, self))
+                pulse->operationUnref(op);
         }
     }
 
@@ -34,7 +37,7 @@ struct PulseStreamEvents
         auto *stream = static_cast<PulseStream *>(self);
         if (!info || !info->default_sink_name || !stream->m_stream)
             return;
-        const char *device = pa_stream_get_device_name(stream->m_stream);
+        const char *device = stream->m_pulse->streamGetDeviceName(stream->m_stream);
         stream->m_offDefault = device && strcmp(device, info->default_sink_name) != 0;
     }
 };
@@ -43,16 +46,20 @@ QString PulseStream::open(int rate, qint64 bufferBytes, qint64 startBytes, int t
 {
     close();
     const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
-    m_loop = pa_threaded_mainloop_new();
+    // Without libpulse there is no sound server to reach: the same as no server at all.
+    m_pulse = PulseLibrary::get();
+    if (!m_pulse)
+        return QStringLiteral("No sound output device");
+    m_loop = m_pulse->loopNew();
     if (!m_loop)
         return QStringLiteral("No sound output device");
-    pa_threaded_mainloop_set_name(m_loop, "tiktak-pulse");
-    pa_proplist *props = pa_proplist_new();
-    pa_proplist_sets(props, PA_PROP_APPLICATION_NAME, "tiktak");
-    pa_proplist_sets(props, PA_PROP_APPLICATION_ID, "tiktak");
-    m_context = pa_context_new_with_proplist(pa_threaded_mainloop_get_api(m_loop), "tiktak", props);
-    pa_proplist_free(props);
-    if (!m_context || pa_threaded_mainloop_start(m_loop) < 0) {
+    m_pulse->loopSetName(m_loop, "tiktak-pulse");
+    pa_proplist *props = m_pulse->proplistNew();
+    m_pulse->proplistSets(props, PA_PROP_APPLICATION_NAME, "tiktak");
+    m_pulse->proplistSets(props, PA_PROP_APPLICATION_ID, "tiktak");
+    m_context = m_pulse->contextNew(m_pulse->loopGetApi(m_loop), "tiktak", props);
+    m_pulse->proplistFree(props);
+    if (!m_context || m_pulse->loopStart(m_loop) < 0) {
         close();
         return QStringLiteral("No sound output device");
     }
@@ -62,25 +69,25 @@ QString PulseStream::open(int rate, qint64 bufferBytes, qint64 startBytes, int t
         while (!settled()) {
             if (Clock::now() >= deadline)
                 return false;
-            pa_threaded_mainloop_unlock(m_loop);
+            m_pulse->loopUnlock(m_loop);
             std::this_thread::sleep_for(PollStep);
-            pa_threaded_mainloop_lock(m_loop);
+            m_pulse->loopLock(m_loop);
         }
         return true;
     };
 
-    pa_threaded_mainloop_lock(m_loop);
+    m_pulse->loopLock(m_loop);
     QString error;
-    if (pa_context_connect(m_context, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0) {
+    if (m_pulse->contextConnect(m_context, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0) {
         error = QStringLiteral("No sound output device");
-    } else if (!waitFor([this] { return PA_CONTEXT_IS_GOOD(pa_context_get_state(m_context)) == 0
-                                        || pa_context_get_state(m_context) == PA_CONTEXT_READY; })) {
+    } else if (!waitFor([this] { return PA_CONTEXT_IS_GOOD(m_pulse->contextGetState(m_context)) == 0
+                                        || m_pulse->contextGetState(m_context) == PA_CONTEXT_READY; })) {
         error = QStringLiteral("The sound server does not answer");
-    } else if (pa_context_get_state(m_context) != PA_CONTEXT_READY) {
+    } else if (m_pulse->contextGetState(m_context) != PA_CONTEXT_READY) {
         error = QStringLiteral("No sound output device");
     } else {
         const pa_sample_spec spec{PA_SAMPLE_S16LE, quint32(rate), 1};
-        m_stream = pa_stream_new(m_context, "tiktak", &spec, nullptr);
+        m_stream = m_pulse->streamNew(m_context, "tiktak", &spec, nullptr);
         // The target length and the start threshold are asked for; the server chooses the rest.
         // Left to the server, the threshold was the target length less one request (60 of
         // 80 ms), so a stream waking from idle waited 20 ms longer than needed for its first
@@ -99,23 +106,23 @@ QString PulseStream::open(int rate, qint64 bufferBytes, qint64 startBytes, int t
         // adjusted to it, the server's part was so short that a slice now and then ran dry in
         // the middle of a speech (5 of 565 slices broken, a join 31 ms off, in 100 spoken times).
         const auto flags = PA_STREAM_DONT_MOVE;
-        if (!m_stream || pa_stream_connect_playback(m_stream, nullptr, &attr, flags, nullptr, nullptr) < 0)
+        if (!m_stream || m_pulse->streamConnectPlayback(m_stream, nullptr, &attr, flags, nullptr, nullptr) < 0)
             error = QStringLiteral("The sound output could not be opened");
-        else if (!waitFor([this] { return PA_STREAM_IS_GOOD(pa_stream_get_state(m_stream)) == 0
-                                          || pa_stream_get_state(m_stream) == PA_STREAM_READY; }))
+        else if (!waitFor([this] { return PA_STREAM_IS_GOOD(m_pulse->streamGetState(m_stream)) == 0
+                                          || m_pulse->streamGetState(m_stream) == PA_STREAM_READY; }))
             error = QStringLiteral("The sound server does not answer");
-        else if (pa_stream_get_state(m_stream) != PA_STREAM_READY)
+        else if (m_pulse->streamGetState(m_stream) != PA_STREAM_READY)
             error = QStringLiteral("The sound output could not be opened");
         else {
             // Told of every change of the server's settings, in the main loop's thread.
             m_offDefault = false;
-            pa_context_set_subscribe_callback(
+            m_pulse->contextSetSubscribeCallback(
                 m_context, &PulseStreamEvents::onEvent, this);
-            if (pa_operation *op = pa_context_subscribe(m_context, PA_SUBSCRIPTION_MASK_SERVER, nullptr, nullptr))
-                pa_operation_unref(op);
+            if (pa_operation *op = m_pulse->contextSubscribe(m_context, PA_SUBSCRIPTION_MASK_SERVER, nullptr, nullptr))
+                m_pulse->operationUnref(op);
         }
     }
-    pa_threaded_mainloop_unlock(m_loop);
+    m_pulse->loopUnlock(m_loop);
     if (!error.isEmpty())
         close();
     return error;
@@ -123,17 +130,17 @@ QString PulseStream::open(int rate, qint64 bufferBytes, qint64 startBytes, int t
 
 bool PulseStream::readyLocked() const
 {
-    return m_stream && pa_context_get_state(m_context) == PA_CONTEXT_READY
-        && pa_stream_get_state(m_stream) == PA_STREAM_READY;
+    return m_stream && m_pulse->contextGetState(m_context) == PA_CONTEXT_READY
+        && m_pulse->streamGetState(m_stream) == PA_STREAM_READY;
 }
 
 bool PulseStream::isOnDefaultOutput() const
 {
     if (!m_loop)
         return false;
-    pa_threaded_mainloop_lock(m_loop);
+    m_pulse->loopLock(m_loop);
     const bool on = readyLocked() && !m_offDefault;
-    pa_threaded_mainloop_unlock(m_loop);
+    m_pulse->loopUnlock(m_loop);
     return on;
 }
 
@@ -141,9 +148,9 @@ bool PulseStream::isReady() const
 {
     if (!m_loop)
         return false;
-    pa_threaded_mainloop_lock(m_loop);
+    m_pulse->loopLock(m_loop);
     const bool ready = readyLocked();
-    pa_threaded_mainloop_unlock(m_loop);
+    m_pulse->loopUnlock(m_loop);
     return ready;
 }
 
@@ -151,9 +158,9 @@ qint64 PulseStream::writableBytes() const
 {
     if (!m_loop)
         return 0;
-    pa_threaded_mainloop_lock(m_loop);
-    const size_t n = readyLocked() ? pa_stream_writable_size(m_stream) : size_t(-1);
-    pa_threaded_mainloop_unlock(m_loop);
+    m_pulse->loopLock(m_loop);
+    const size_t n = readyLocked() ? m_pulse->streamWritableSize(m_stream) : size_t(-1);
+    m_pulse->loopUnlock(m_loop);
     return n == size_t(-1) ? 0 : qint64(n);
 }
 
@@ -161,9 +168,9 @@ bool PulseStream::write(const void *data, qint64 bytes)
 {
     if (!m_loop)
         return false;
-    pa_threaded_mainloop_lock(m_loop);
-    const bool ok = readyLocked() && pa_stream_write(m_stream, data, size_t(bytes), nullptr, 0, PA_SEEK_RELATIVE) == 0;
-    pa_threaded_mainloop_unlock(m_loop);
+    m_pulse->loopLock(m_loop);
+    const bool ok = readyLocked() && m_pulse->streamWrite(m_stream, data, size_t(bytes), nullptr, 0, PA_SEEK_RELATIVE) == 0;
+    m_pulse->loopUnlock(m_loop);
     return ok;
 }
 
@@ -171,19 +178,19 @@ void PulseStream::close()
 {
     if (!m_loop)
         return;
-    pa_threaded_mainloop_lock(m_loop);
+    m_pulse->loopLock(m_loop);
     if (m_stream) {
-        pa_stream_disconnect(m_stream);
-        pa_stream_unref(m_stream);
+        m_pulse->streamDisconnect(m_stream);
+        m_pulse->streamUnref(m_stream);
         m_stream = nullptr;
     }
     if (m_context) {
-        pa_context_disconnect(m_context);
-        pa_context_unref(m_context);
+        m_pulse->contextDisconnect(m_context);
+        m_pulse->contextUnref(m_context);
         m_context = nullptr;
     }
-    pa_threaded_mainloop_unlock(m_loop);
-    pa_threaded_mainloop_stop(m_loop);
-    pa_threaded_mainloop_free(m_loop);
+    m_pulse->loopUnlock(m_loop);
+    m_pulse->loopStop(m_loop);
+    m_pulse->loopFree(m_loop);
     m_loop = nullptr;
 }

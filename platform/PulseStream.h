@@ -5,6 +5,7 @@
 #include <QString>
 #include <QtGlobal>
 
+class PulseLibrary;
 struct pa_context;
 struct pa_stream;
 struct pa_threaded_mainloop;
@@ -47,6 +48,7 @@ private:
     bool readyLocked() const;
     friend struct PulseStreamEvents; // the server's notices, in the main loop's thread
 
+    const PulseLibrary *m_pulse = nullptr; // libpulse's calls; the first open() loads the library
     pa_threaded_mainloop *m_loop = nullptr;
     pa_context *m_context = nullptr;
     pa_stream *m_stream = nullptr;

@@ -36,11 +36,11 @@ EXPECTED = [
     "/usr/share/icons/hicolor/48x48/apps/tiktak.png",
     "/usr/share/icons/hicolor/scalable/apps/tiktak.svg",
 ]
-# Loaded at run time, so only the package's own list can bring them (libcanberra is opened when
-# the first alert sounds).
-RUNTIME_DEPENDS = ["libcanberra0", "libcanberra-pulse", "sound-theme-freedesktop"]
+# Loaded at run time, so only the package's own list can bring them (libpulse is opened when the
+# voice first connects its stream, libcanberra when the first alert sounds).
+RUNTIME_DEPENDS = ["libpulse0", "libcanberra0", "libcanberra-pulse", "sound-theme-freedesktop"]
 # Found by dpkg-shlibdeps in the binaries; libqt6gui6 carries the X platform plugin.
-LINKED_DEPENDS = ["libqt6gui6", "libqt6widgets6", "libpulse0", "libxcb1"]
+LINKED_DEPENDS = ["libqt6gui6", "libqt6widgets6", "libxcb1"]
 
 
 def run(*args, **kwargs):

@@ -2,6 +2,7 @@
 #include "PlaybackAnalysis.h"
 #include "SinkRecorder.h"
 #include "platform/AudioOutput.h"
+#include "platform/PulseStream.h"
 #include "platform/WaveFile.h"
 #include "speech/Composer.h"
 #include "speech/VoicePlayer.h"
@@ -94,6 +95,28 @@ private Q_SLOTS:
         player.WarmUp();
         QTRY_COMPARE_WITH_TIMEOUT(streams(), 1, 1000);
         AudioOutput::setCloseAfter(10000);
+    }
+
+    // A libpulse without the calls the stream makes is taken as no library at all: the stream
+    // and the player give the text of a missing server and nothing of the library is called
+    // (the stand-in aborts if it is), while the server itself would answer.
+    void withoutLibrary()
+    {
+        if (qEnvironmentVariable("LD_LIBRARY_PATH") != QStringLiteral(TIKTAK_PULSE_STUB_DIR))
+            QSKIP("run by the sound_nolibrary test, with a libpulse that lacks its calls");
+        const char buffer[64] = {};
+        for (int attempt = 0; attempt < 2; ++attempt) { // and the same when asked again
+            PulseStream stream;
+            QCOMPARE(stream.open(22050, 4410, 3000), QStringLiteral("No sound output device"));
+            QVERIFY(!stream.isOpen());
+            QVERIFY(!stream.isReady());
+            QCOMPARE(stream.writableBytes(), 0);
+            QVERIFY(!stream.write(buffer, sizeof buffer));
+        }
+        VoicePlayer player;
+        QString error;
+        QVERIFY(!player.Prepare(&error));
+        QCOMPARE(error, QStringLiteral("No sound output device"));
     }
 
 private:

@@ -1,6 +1,6 @@
 // What the clock does not do at start: wait for the sound server (made while the server is frozen,
 // the window is there at once, and only its caption tells, seconds later, that it will be silent),
-// or load Qt's image-format plugins for its own pictures.
+// load libpulse before the voice needs it, or load Qt's image-format plugins for its own pictures.
 #include "clock/U_clock.h"
 #include "platform/ErrorBox.h"
 #include "platform/PngIconEngine.h"
@@ -30,6 +30,17 @@ private Q_SLOTS:
         ErrorBox::setSink([this](const QString &text) { m_errors << text; });
     }
 
+    // libpulse and the libraries it brings are not loaded with the program: the audio thread
+    // opens it when the voice connects its stream. First, before any voice has been prepared.
+    void pulseLibraryComesWithTheVoice()
+    {
+        QVERIFY2(!mappedFiles().contains("/libpulse.so"), "libpulse was loaded with the program");
+        TF_clock clock;
+        QTRY_VERIFY2(mappedFiles().contains("/libpulse.so"), "the voice did not load libpulse");
+        QCOMPARE(clock.windowTitle(), QStringLiteral("F_clock"));
+        clock.FormDestroy();
+    }
+
     // A server that answers: the voice is ready soon after the window, and speaks.
     void answeringServer()
     {
@@ -53,9 +64,7 @@ private Q_SLOTS:
         for (int size : {16, 32, 256})
             icon.addFile(QStringLiteral(":/icons/hicolor/%1x%1/apps/tiktak.png").arg(size), QSize(size, size));
         QVERIFY(!icon.pixmap(QSize(48, 48)).isNull());
-        QFile maps(QStringLiteral("/proc/self/maps"));
-        QVERIFY(maps.open(QIODevice::ReadOnly));
-        const QByteArray mapped = maps.readAll();
+        const QByteArray mapped = mappedFiles();
         QVERIFY2(!mapped.contains("/imageformats/"), "an image-format plugin was loaded");
         // The reminders' alert library comes with the first alert, not with the program.
         QVERIFY2(!mapped.contains("libcanberra"), "libcanberra was loaded");
@@ -111,6 +120,14 @@ private Q_SLOTS:
         QCOMPARE(clock.windowTitle(), QStringLiteral("F_clock"));
         QTRY_COMPARE_WITH_TIMEOUT(clock.windowTitle(), QStringLiteral("Silent"), 6000);
         QVERIFY(made.elapsed() >= 2500);
+    }
+
+private:
+    // What the process has mapped, with the files' paths.
+    static QByteArray mappedFiles()
+    {
+        QFile maps(QStringLiteral("/proc/self/maps"));
+        return maps.open(QIODevice::ReadOnly) ? maps.readAll() : QByteArray();
     }
 };
 
