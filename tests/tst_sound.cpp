@@ -107,7 +107,7 @@ private Q_SLOTS:
         const char buffer[64] = {};
         for (int attempt = 0; attempt < 2; ++attempt) { // and the same when asked again
             PulseStream stream;
-            QCOMPARE(stream.open(22050, 4410, 3000), QStringLiteral("No sound output device"));
+            QCOMPARE(stream.open(22050, 4410, 1764, 3000), QStringLiteral("No sound output device"));
             QVERIFY(!stream.isOpen());
             QVERIFY(!stream.isReady());
             QCOMPARE(stream.writableBytes(), 0);
