@@ -25,14 +25,19 @@ public:
     }
     void PlayPiece(qint32 start, qint32 end, qint32 adjust) override
     {
-        ms += std::max<qint64>(0, qint64(end) - start + adjust);
+        const qint64 wait = std::max<qint64>(0, qint64(end) - start + adjust);
+        ms += wait;
         ++pieces;
+        const auto begin = std::chrono::steady_clock::now();
         m_inner.PlayPiece(start, end, adjust);
+        inPlayer += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - begin).count()
+            - double(wait);
     }
     void WarmUp() override { m_inner.WarmUp(); }
 
     qint64 ms = 0;
     int pieces = 0;
+    double inPlayer = 0; // ms spent in the player beyond the waits: handing over, oversleeping
 
 private:
     PiecePlayer &m_inner;
@@ -61,23 +66,30 @@ int main(int argc, char *argv[])
     clock.show();
     QApplication::processEvents();
 
-    std::vector<double> over, held;
+    // What the held time beyond the waits went on: the player (handing the piece over, sleeping
+    // longer than asked) and the rest (the messages handled between the numbers, the composing).
+    std::vector<double> over, held, inPlayer, between;
     for (int i = 0; i < times; ++i) {
         // Hours and minutes spread over the day, so that every kind of number is said.
         const QDateTime at(QDate(2026, 12, 13), QTime((i * 7) % 24, (i * 13) % 60));
         TimeSource::set([at] { return at; });
         player.ms = 0;
         player.pieces = 0;
+        player.inPlayer = 0;
         const auto begin = std::chrono::steady_clock::now();
         clock.BitBtn1Click(&clock);
         const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - begin).count();
         held.push_back(ms);
         over.push_back(ms - double(player.ms));
+        inPlayer.push_back(player.inPlayer);
+        between.push_back(over.back() - player.inPlayer);
     }
     clock.FormDestroy();
     std::printf("said %d times: GUI thread held median %.1f ms, max %.1f ms\n", times, quantile(held, 0.5),
                 quantile(held, 1.0));
     std::printf("held minus the sum of the pieces' waits, ms: min %.2f, median %.2f, p90 %.2f, max %.2f\n",
                 quantile(over, 0.0), quantile(over, 0.5), quantile(over, 0.9), quantile(over, 1.0));
+    std::printf("of that in the player: median %.2f, max %.2f; between the pieces: median %.2f, max %.2f\n",
+                quantile(inPlayer, 0.5), quantile(inPlayer, 1.0), quantile(between, 0.5), quantile(between, 1.0));
     return 0;
 }
