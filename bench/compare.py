@@ -3,10 +3,11 @@
 and a bare Qt 6 Tool window with a mask and a label set every 200 ms (bench/bare_clock.cpp).
 Each program runs alone, RUNS times; the table gives medians and the ratios to bare Qt.
 
-    tests/with-pulse.sh /usr/bin/python3 bench/compare.py BUILD_DIR [RUNS [CPU_SECONDS]]
+    tests/with-pulse.sh /usr/bin/python3 bench/compare.py BUILD_DIR [RUNS [CPU_SECONDS [LAUNCHES]]]
 
 - time to mapped: from launch until the window is viewable, polled every 2 ms over one X
-  connection by bench/map_wait (an xdotool process for each look cost 10-30 ms a time);
+  connection by bench/map_wait (an xdotool process for each look cost 10-30 ms a time), over
+  LAUNCHES short launches (15 unless given), the programs taking turns;
 - RSS and PSS 2 s after mapping, from /proc/PID/status and /proc/PID/smaps_rollup;
 - CPU: the scheduler's run time of all threads over CPU_SECONDS, from 12 s after mapping (the
   clock lets its silent sound stream go after 10 s), in % of one core.
@@ -49,15 +50,30 @@ def memory_kb(pid):
     return rss, pss
 
 
-def measure(command, env, seconds, name=None):
+def launch(command, env, name):
+    """Starts the program; returns it and the milliseconds until its window was viewable."""
     started = time.monotonic()
     p = subprocess.Popen(command, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    wait = subprocess.run([MAP_WAIT] + (["--name", name] if name else ["--pid", str(p.pid)]) + ["20"],
+                          stdout=subprocess.PIPE, text=True)
+    if wait.returncode != 0:
+        p.kill()
+        p.wait()
+        raise RuntimeError("%s did not map" % command[0])
+    return p, float(wait.stdout) - started * 1000
+
+
+def time_to_map(command, env, name=None):
+    p, to_map = launch(command, env, name)
+    time.sleep(0.3)
+    p.kill()
+    p.wait()
+    return to_map
+
+
+def measure(command, env, seconds, name=None):
+    p, to_map = launch(command, env, name)
     try:
-        wait = subprocess.run([MAP_WAIT] + (["--name", name] if name else ["--pid", str(p.pid)]) + ["20"],
-                              stdout=subprocess.PIPE, text=True)
-        if wait.returncode != 0:
-            raise RuntimeError("%s did not map" % command[0])
-        to_map = float(wait.stdout) - started * 1000
         time.sleep(2)
         rss, pss = memory_kb(p.pid)
         time.sleep(10)
@@ -76,6 +92,7 @@ def main():
     MAP_WAIT = os.path.join(build, "bench", "map_wait")
     runs = int(sys.argv[2]) if len(sys.argv) > 2 else 5
     seconds = float(sys.argv[3]) if len(sys.argv) > 3 else 60
+    map_runs = int(sys.argv[4]) if len(sys.argv) > 4 else 15
     xvfb, wm = start_display()
     env = dict(os.environ)
     env.pop("QT_QPA_PLATFORM", None)
@@ -88,7 +105,13 @@ def main():
             f.write("[Check_digital]\n%s\n" % settings)
         programs["tiktak " + face] = ([os.path.join(build, "tiktak")], dict(env, XDG_CONFIG_HOME=config), None)
     results = {name: [] for name in programs}
+    maps = {name: [] for name in programs}
     try:
+        # Start-up is short and moves with the machine's load: many launches, the programs taking
+        # turns, so that a busy moment does not fall on one program only.
+        for _ in range(map_runs):
+            for name, (command, program_env, window) in programs.items():
+                maps[name].append(time_to_map(command, program_env, window))
         for _ in range(runs):
             for name, (command, program_env, window) in programs.items():
                 results[name].append(measure(command, program_env, seconds, window))
@@ -97,8 +120,11 @@ def main():
         xvfb.kill()
 
     def med(name, key):
+        if key == "map":
+            return statistics.median(maps[name])
         return statistics.median(r[key] for r in results[name])
-    print("Medians of %d runs; CPU over %g s; on %s" % (runs, seconds, os.uname().nodename))
+    print("Medians: time to mapped of %d launches, memory and CPU of %d runs; CPU over %g s; on %s"
+          % (map_runs, runs, seconds, os.uname().nodename))
     print()
     print("| program | time to mapped | RSS | PSS | CPU | CPU / bare Qt | CPU / xclock |")
     print("|---|---|---|---|---|---|---|")
