@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -28,6 +29,7 @@ public:
         const qint64 wait = std::max<qint64>(0, qint64(end) - start + adjust);
         ms += wait;
         ++pieces;
+        waits.push_back(wait);
         const auto begin = std::chrono::steady_clock::now();
         m_inner.PlayPiece(start, end, adjust);
         inPlayer += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - begin).count()
@@ -38,6 +40,7 @@ public:
     qint64 ms = 0;
     int pieces = 0;
     double inPlayer = 0; // ms spent in the player beyond the waits: handing over, oversleeping
+    std::vector<qint64> waits;
 
 private:
     PiecePlayer &m_inner;
@@ -68,7 +71,7 @@ int main(int argc, char *argv[])
 
     // What the held time beyond the waits went on: the player (handing the piece over, sleeping
     // longer than asked) and the rest (the messages handled between the numbers, the composing).
-    std::vector<double> over, held, inPlayer, between;
+    std::vector<double> over, held, inPlayer, between, sleptAlone;
     for (int i = 0; i < times; ++i) {
         // Hours and minutes spread over the day, so that every kind of number is said.
         const QDateTime at(QDate(2026, 12, 13), QTime((i * 7) % 24, (i * 13) % 60));
@@ -76,6 +79,7 @@ int main(int argc, char *argv[])
         player.ms = 0;
         player.pieces = 0;
         player.inPlayer = 0;
+        player.waits.clear();
         const auto begin = std::chrono::steady_clock::now();
         clock.BitBtn1Click(&clock);
         const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - begin).count();
@@ -83,6 +87,13 @@ int main(int argc, char *argv[])
         over.push_back(ms - double(player.ms));
         inPlayer.push_back(player.inPlayer);
         between.push_back(over.back() - player.inPlayer);
+        // The machine's own share: the same waits slept one after another with nothing else
+        // to do, so that the figures above can be told from the system's timer and scheduler.
+        const auto alone = std::chrono::steady_clock::now();
+        for (const qint64 wait : player.waits)
+            std::this_thread::sleep_for(std::chrono::milliseconds(wait));
+        sleptAlone.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - alone).count()
+                             - double(player.ms));
     }
     clock.FormDestroy();
     std::printf("said %d times: GUI thread held median %.1f ms, max %.1f ms\n", times, quantile(held, 0.5),
@@ -91,5 +102,7 @@ int main(int argc, char *argv[])
                 quantile(over, 0.0), quantile(over, 0.5), quantile(over, 0.9), quantile(over, 1.0));
     std::printf("of that in the player: median %.2f, max %.2f; between the pieces: median %.2f, max %.2f\n",
                 quantile(inPlayer, 0.5), quantile(inPlayer, 1.0), quantile(between, 0.5), quantile(between, 1.0));
+    std::printf("the same waits slept alone, beyond their sum: median %.2f, p90 %.2f, max %.2f\n",
+                quantile(sleptAlone, 0.5), quantile(sleptAlone, 0.9), quantile(sleptAlone, 1.0));
     return 0;
 }

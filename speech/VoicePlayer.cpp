@@ -7,9 +7,11 @@
 #include <QThread>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <sys/mman.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -141,8 +143,12 @@ void VoicePlayer::PlayPiece(qint32 start, qint32 end, qint32 adjust)
     waitPrepared();
     if (!m_output.isOpen())
         throw PlatformError(QStringLiteral("No MCI device open"));
+    // The wait is counted from the moment the piece is handed over: the output thread may take
+    // the processor for a moment as it starts the piece (it runs at a higher priority), and
+    // that moment is part of the piece's time, not added to it.
+    const auto handedOver = std::chrono::steady_clock::now();
     m_output.play(start, end);
     const qint64 wait = qint64(end) - start + adjust;
     if (wait > 0)
-        QThread::msleep(quint64(wait));
+        std::this_thread::sleep_until(handedOver + std::chrono::milliseconds(wait));
 }
