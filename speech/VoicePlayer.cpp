@@ -4,7 +4,6 @@
 
 #include <QFile>
 #include <QResource>
-#include <QThread>
 
 #include <cerrno>
 #include <chrono>
