@@ -2,6 +2,9 @@
 // on a close, a signal or the end of the desktop session.
 #include "alarms/U_alarm.h"
 #include "clock/U_clock.h"
+#include "platform/AccessibleNames.h"
+#include "platform/DesktopWindow.h"
+#include "platform/ErrorBox.h"
 #include "platform/ExitSignals.h"
 #include "platform/PngIconEngine.h"
 #include "platform/ReminderBox.h"
@@ -62,13 +65,6 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("tiktak"));
     QApplication::setApplicationVersion(QStringLiteral(TIKTAK_VERSION));
-    // The alarm clock of the window manager, the taskbar and the about box. Every size given is
-    // read and sent to the X server when a window is made, so only the sizes window managers draw
-    // (the menu and the launchers take the bigger ones from the installed icon theme).
-    QIcon icon(new PngIconEngine);
-    for (int size : {16, 32, 48, 64})
-        icon.addFile(QStringLiteral(":/icons/hicolor/%1x%1/apps/tiktak.png").arg(size), QSize(size, size));
-    QApplication::setWindowIcon(icon);
     // A session manager would restart the clock with "-session", which it refuses: it is started
     // from the desktop's autostart instead, where the user enables it.
     QObject::connect(&app, &QGuiApplication::saveStateRequest, &app,
@@ -77,14 +73,30 @@ int main(int argc, char *argv[])
     QApplication::setQuitOnLastWindowClosed(false);
 
     ReminderBox::install();
+    // What is not needed to put the clock on the screen waits until its window has asked to be
+    // mapped, and runs while the window manager maps it: the accessibility bridge, which the
+    // first accessible name or shown widget starts, the window icon and the alarms.
+    AccessibleNames::holdBack();
     TF_clock F_clock;
+    ExitSignals exitSignals;
+    QObject::connect(&exitSignals, &ExitSignals::exitRequested, &F_clock, &QWidget::close);
+    // The settings, the face among them, are restored while the window is still hidden, so that
+    // the parts the face shows wait with the others.
+    ErrorBox::guard([&] { F_clock.FormActivate(); });
+    DesktopWindow::showBeforeParts(&F_clock);
+    AccessibleNames::release();
+    // The alarm clock of the window manager, the taskbar and the about box; window managers take
+    // it up when it changes. Every size given is read and sent to the X server for every window,
+    // so only the sizes window managers draw (the menu and the launchers take the bigger ones
+    // from the installed icon theme).
+    QIcon icon(new PngIconEngine);
+    for (int size : {16, 32, 48, 64})
+        icon.addFile(QStringLiteral(":/icons/hicolor/%1x%1/apps/tiktak.png").arg(size), QSize(size, size));
+    QApplication::setWindowIcon(icon);
     // Made right after the clock, hidden: it reads the alarms and checks them from now on,
     // whether or not the user ever opens it.
     TForm1 Form1;
     F_clock.Form1 = &Form1;
-    ExitSignals exitSignals;
-    QObject::connect(&exitSignals, &ExitSignals::exitRequested, &F_clock, &QWidget::close);
-    F_clock.show();
     const int code = app.exec();
     F_clock.FormDestroy(); // settings saved and voice released before the application goes
     Form1.FormDestroy();

@@ -2,6 +2,8 @@
 // clock's button feedback is built on.
 #include "clock/Kroz1_Image.h"
 
+#include "platform/AccessibleNames.h"
+
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QApplication>
@@ -90,7 +92,7 @@ void TKroz1_Image::setPicture(const QImage &picture)
 void TKroz1_Image::setHint(const QString &hint)
 {
     setToolTip(hint);
-    setAccessibleName(hint);
+    AccessibleNames::set(this, hint);
 }
 
 void TKroz1_Image::click()

@@ -4,6 +4,7 @@
 #include "clock/timer_u.h"
 #include "dialogs/U_Nastr.h"
 #include "dialogs/Unit2.h"
+#include "platform/AccessibleNames.h"
 #include "platform/PngFile.h"
 #include "platform/ConfigDir.h"
 #include "platform/DesktopWindow.h"
@@ -82,7 +83,7 @@ TF_clock::TF_clock(PiecePlayer *player, QWidget *parent)
 {
     setObjectName(QStringLiteral("F_clock"));
     setWindowTitle(QStringLiteral("F_clock"));
-    setAccessibleName(ErrorBox::title());
+    AccessibleNames::set(this, ErrorBox::title());
     resize(DesignWidth, DesignHeight);
     QPalette pal = palette();
     pal.setColor(QPalette::Window, Qt::black);

@@ -22,6 +22,34 @@ xcb_atom_t atom(xcb_connection_t *c, const char *name)
 
 } // namespace
 
+void DesktopWindow::showBeforeParts(QWidget *window)
+{
+    // The parts that show with the window: all but those hidden on purpose.
+    QList<QWidget *> parts;
+    for (QWidget *part : window->findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
+        if (!part->isWindow()
+            && !(part->testAttribute(Qt::WA_WState_ExplicitShowHide) && part->testAttribute(Qt::WA_WState_Hidden)))
+            parts.append(part);
+    }
+    for (QWidget *part : parts)
+        part->hide();
+    // Qt leaves the map request in the connection's buffer until it next waits for events.
+    QMetaObject::Connection flush;
+    auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    if (QGuiApplication::platformName() == QLatin1String("xcb") && x11 && x11->connection()) {
+        window->winId();
+        flush = QObject::connect(window->windowHandle(), &QWindow::visibleChanged, window,
+                                 [c = x11->connection()](bool visible) {
+                                     if (visible)
+                                         xcb_flush(c);
+                                 });
+    }
+    window->show();
+    QObject::disconnect(flush);
+    for (QWidget *part : parts)
+        part->show();
+}
+
 void DesktopWindow::keepOffTaskbar(QWidget *window)
 {
     auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();

@@ -15,4 +15,9 @@ public:
     // Lets the window manager move the window with the pointer, as if its title bar had been
     // grabbed; where it cannot (no window manager), returns false.
     static bool startMove(QWidget *window);
+
+    // Shows a window that has not been shown yet, its map request sent to the X server before
+    // its parts are shown: showing a widget is what starts Qt's accessibility bridge, and that
+    // then runs while the window manager maps the window rather than before the window asks.
+    static void showBeforeParts(QWidget *window);
 };

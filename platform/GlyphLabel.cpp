@@ -1,5 +1,7 @@
 #include "platform/GlyphLabel.h"
 
+#include "platform/AccessibleNames.h"
+
 #include <QAccessible>
 #include <QEvent>
 #include <QFontMetrics>
@@ -10,7 +12,7 @@ GlyphLabel::GlyphLabel(const QString &text, QWidget *parent)
     , m_text(text)
 {
     setAttribute(Qt::WA_OpaquePaintEvent);
-    setAccessibleName(text);
+    AccessibleNames::set(this, text);
 }
 
 void GlyphLabel::setText(const QString &text)
@@ -18,7 +20,7 @@ void GlyphLabel::setText(const QString &text)
     if (text == m_text)
         return;
     m_text = text;
-    setAccessibleName(text);
+    AccessibleNames::set(this, text);
     update();
 }
 

@@ -2,6 +2,8 @@
 // unlit segments glowing faintly as on a real display.
 #include "platform/LedLabel.h"
 
+#include "platform/AccessibleNames.h"
+
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QPaintEvent>
@@ -115,7 +117,7 @@ void LedLabel::setCaption(const QString &caption)
             update(after[i]);
     }
     m_caption = caption;
-    setAccessibleName(caption);
+    AccessibleNames::set(this, caption);
 }
 
 void LedLabel::setLitColor(const QColor &color)

@@ -1,11 +1,20 @@
 // What the clock does not do at start: wait for the sound server (made while the server is frozen,
 // the window is there at once, and only its caption tells, seconds later, that it will be silent),
-// load libpulse before the voice needs it, or load Qt's image-format plugins for its own pictures.
+// load libpulse before the voice needs it, or load Qt's image-format plugins for its own pictures;
+// and what it puts off until its window is on its way: its parts and their accessible names.
+#include "clock/Kroz1_Image.h"
 #include "clock/U_clock.h"
+#include "platform/AccessibleNames.h"
+#include "platform/DesktopWindow.h"
+#include "platform/GlyphLabel.h"
+#include "platform/LedLabel.h"
+#include "platform/EllipseShape.h"
+#include "platform/PaintBox.h"
 #include "platform/ErrorBox.h"
 #include "platform/PngIconEngine.h"
 #include "platform/ReminderBox.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QIcon>
@@ -96,6 +105,68 @@ private Q_SLOTS:
         QCOMPARE(picture.size(), QSize(given, given));
         // Drawn, not blank: the icon's middle is opaque.
         QVERIFY(qAlpha(picture.pixel(given / 2, given / 2)) > 0);
+    }
+
+    // The clock as the program starts it: accessible names held back and the parts shown only
+    // after the window. Once shown, each face has exactly its own parts on screen, and every
+    // part has its name.
+    void shownBeforeItsParts_data()
+    {
+        QTest::addColumn<QByteArray>("settings");
+        QTest::addColumn<bool>("digital");
+        QTest::newRow("digital") << QByteArray("digital=1\nanalog=0\n") << true;
+        QTest::newRow("analog") << QByteArray("digital=0\nanalog=1\n") << false;
+    }
+
+    void shownBeforeItsParts()
+    {
+        QFETCH(QByteArray, settings);
+        QFETCH(bool, digital);
+        QDir(m_config.path()).mkpath(QStringLiteral("tiktak"));
+        QFile ini(m_config.filePath(QStringLiteral("tiktak/lum_Clock.INI")));
+        QVERIFY(ini.open(QIODevice::WriteOnly));
+        ini.write("[Check_digital]\n" + settings);
+        ini.close();
+
+        AccessibleNames::holdBack();
+        TF_clock clock;
+        ErrorBox::guard([&] { clock.FormActivate(); });
+        QVERIFY(clock.Kroz1_Image3->accessibleName().isEmpty()); // held back
+        DesktopWindow::showBeforeParts(&clock);
+        AccessibleNames::release();
+        QVERIFY(clock.isVisible());
+        QCOMPARE(clock.LMDLEDLabel1->isVisible(), digital);
+        QCOMPARE(clock.Label1->isVisible(), digital);
+        QCOMPARE(clock.Clock->isVisible(), !digital);
+        QCOMPARE(clock.Shape2->isVisible(), !digital);
+        for (TKroz1_Image *button : {clock.Kroz1_Image1, clock.Kroz1_Image2, clock.Kroz1_Image3, clock.Kroz1_Image4,
+                                     clock.Kroz1_Image5})
+            QVERIFY2(button->isVisible() && !button->accessibleName().isEmpty(), qPrintable(button->toolTip()));
+        QCOMPARE(clock.Kroz1_Image3->accessibleName(), QStringLiteral("Закрыть"));
+        QCOMPARE(clock.accessibleName(), ErrorBox::title());
+        if (digital) // the readout's name is its caption: the time shown
+            QCOMPARE(clock.LMDLEDLabel1->accessibleName(), clock.LMDLEDLabel1->caption());
+        // Released: names are given at once again.
+        clock.Kroz1_Image3->setHint(QStringLiteral("x"));
+        QCOMPARE(clock.Kroz1_Image3->accessibleName(), QStringLiteral("x"));
+        clock.FormDestroy();
+        QVERIFY(ini.remove());
+    }
+
+    // Names held back for widgets that are gone by the release are dropped; a widget named twice
+    // gets the last name.
+    void heldNames()
+    {
+        AccessibleNames::holdBack();
+        QWidget kept;
+        auto *gone = new QWidget;
+        AccessibleNames::set(&kept, QStringLiteral("first"));
+        AccessibleNames::set(gone, QStringLiteral("gone"));
+        AccessibleNames::set(&kept, QStringLiteral("second"));
+        delete gone;
+        QVERIFY(kept.accessibleName().isEmpty());
+        AccessibleNames::release();
+        QCOMPARE(kept.accessibleName(), QStringLiteral("second"));
     }
 
     // A frozen server blocks whoever asks it; with the preparation waited for, the window would

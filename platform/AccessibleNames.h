@@ -1,0 +1,20 @@
+// Accessible names that can be held back while the first window is made. The first name given
+// to any widget starts Qt's accessibility bridge, some milliseconds of session-bus set-up; held
+// back until the window has asked to be mapped, that time runs while the window manager maps it.
+#pragma once
+
+#include <QString>
+
+class QWidget;
+
+class AccessibleNames
+{
+public:
+    // Gives the widget its accessible name now, or, while names are held back, on release().
+    static void set(QWidget *widget, const QString &name);
+
+    // From now until release(), names given through set() wait.
+    static void holdBack();
+    // Gives every waiting widget that still exists its last name, and stops holding names back.
+    static void release();
+};
