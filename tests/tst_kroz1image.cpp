@@ -1,9 +1,12 @@
 // The picture buttons: their pictures, recolouring, transparent drawing, the order of their mouse
 // signals, enter/leave pairing, and what assistive tools see of them.
 #include "clock/Kroz1_Image.h"
+#include "platform/PngFile.h"
 
 #include <QAccessible>
 #include <QContextMenuEvent>
+#include <QDirIterator>
+#include <QTemporaryDir>
 #include <QRandomGenerator>
 #include <QTest>
 
@@ -446,6 +449,39 @@ private Q_SLOTS:
         QTRY_COMPARE(window.mouseLog(), QStringLiteral("A down L, A click, A up L"));
         QCoreApplication::processEvents();
         QCOMPARE(window.mouseLog(), QStringLiteral("A down L, A click, A up L"));
+    }
+
+    // The program's own pictures and icons come out of its PNG reader pixel for pixel as out of
+    // Qt's, opaque ones without an alpha channel; what is not a whole PNG comes out null.
+    void pngFiles()
+    {
+        int read = 0;
+        for (const QString &folder : {QStringLiteral(":/pictures"), QStringLiteral(":/icons")}) {
+            QDirIterator files(folder, {QStringLiteral("*.png")}, QDir::Files, QDirIterator::Subdirectories);
+            while (files.hasNext()) {
+                const QString name = files.next();
+                const QImage got = readPng(name);
+                const QImage qt(name);
+                QVERIFY2(!got.isNull() && !qt.isNull(), qPrintable(name));
+                QCOMPARE(got.format(), qt.hasAlphaChannel() ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+                QVERIFY2(got == qt.convertToFormat(got.format()), qPrintable(name));
+                ++read;
+            }
+        }
+        QVERIFY(read >= 10);
+
+        QFile whole(QStringLiteral(":/pictures/face_digital.png"));
+        QVERIFY(whole.open(QIODevice::ReadOnly));
+        const QByteArray png = whole.readAll();
+        QTemporaryDir dir;
+        for (const QByteArray &broken : {png.left(png.size() / 2), QByteArray("GIF89a not a png"), QByteArray()}) {
+            QFile f(dir.filePath(QStringLiteral("broken.png")));
+            QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            f.write(broken);
+            f.close();
+            QVERIFY(readPng(f.fileName()).isNull());
+        }
+        QVERIFY(readPng(dir.filePath(QStringLiteral("missing.png"))).isNull());
     }
 };
 

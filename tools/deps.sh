@@ -6,6 +6,7 @@ set -euo pipefail
 packages=(
     cmake g++ ninja-build pkg-config libxcb1-dev
     qt6-base-dev qt6-qpa-plugins
+    libpng-dev                        # the program's own pictures
     libpulse-dev                      # the voice's stream to the sound server
     libcanberra-dev                   # the desktop theme's alert sound
     libcanberra-pulse sound-theme-freedesktop
