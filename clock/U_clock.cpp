@@ -244,11 +244,13 @@ QAction *TF_clock::makeItem(const QString &caption)
 
 void TF_clock::SayDigit(quint16 n)
 {
+    startVoice();
     Composer::SayDigit(*m_player, n);
 }
 
 void TF_clock::SayNumber(quint16 value, quint16 kind)
 {
+    startVoice();
     // Messages are handled before each number and its unit word so that the clock repaints
     // while the speech holds the thread.
     Composer::SayNumber(*m_player, value, kind, [] { QCoreApplication::processEvents(); });
@@ -451,6 +453,17 @@ void TF_clock::FormCreate()
         return;
     m_voice = std::make_unique<VoicePlayer>();
     m_player = m_voice.get();
+    // Not before the program waits for events: writing the voice file and connecting to the sound
+    // server (libpulse and its libraries loaded) would take a processor from the window manager
+    // while it maps the window.
+    QTimer::singleShot(0, this, [this] { startVoice(); });
+}
+
+void TF_clock::startVoice()
+{
+    if (!m_voice || m_voiceStarted)
+        return;
+    m_voiceStarted = true;
     // The window appears without waiting for the sound server; the outcome comes back here.
     m_voice->PrepareInBackground([this](bool ok, const QString &) {
         if (!ok)

@@ -103,6 +103,9 @@ public:
 
     // Life cycle.
     void FormCreate();
+    // Starts preparing the clock's own voice, once; FormCreate has it done as soon as the program
+    // waits for events, speaking at once if it is asked for sooner.
+    void startVoice();
     void FormShow();
     void FormActivate();
     void FormDestroy();
@@ -127,6 +130,7 @@ private:
     void popupMenu(const QPoint &globalPos);
 
     std::unique_ptr<VoicePlayer> m_voice;
+    bool m_voiceStarted = false;
     QTime m_handsShown; // the time the dial's hands show, so that a tick that moves none repaints nothing
     PiecePlayer *m_player;
     bool m_destroyed = false;

@@ -65,6 +65,27 @@ private Q_SLOTS:
         QVERIFY(m_errors.isEmpty());
     }
 
+    // The voice is prepared only once the program waits for events, so that its thread does not
+    // compete with the window manager mapping the window; asked to speak sooner, the clock
+    // prepares it there and then and speaks.
+    void voiceAfterTheWindow()
+    {
+        const QStringList voiceFiles{QStringLiteral("aaa-*.wav")};
+        {
+            TF_clock clock;
+            QTest::qSleep(500); // a voice thread started with the clock would have written its file
+            QVERIFY(QDir(m_temp.path()).entryList(voiceFiles).isEmpty());
+            QTRY_VERIFY(!QDir(m_temp.path()).entryList(voiceFiles).isEmpty());
+            clock.FormDestroy();
+        }
+        TF_clock clock;
+        clock.SayDigit(5); // handles no events before it speaks; throws when there is no voice
+        QVERIFY2(m_errors.isEmpty(), qPrintable(m_errors.join(u' ')));
+        QVERIFY(!QDir(m_temp.path()).entryList(voiceFiles).isEmpty());
+        clock.FormDestroy();
+        QVERIFY(QDir(m_temp.path()).entryList(voiceFiles).isEmpty());
+    }
+
     void noImagePlugins()
     {
         ReminderBox::install();
