@@ -15,18 +15,6 @@
 
 namespace {
 
-// A sleeping thread is woken up to a few milliseconds late (idle processors of a virtual machine
-// take the longest), and each late wake-up is a pause before the next word: the last stretch of
-// a piece's wait is spent awake, giving the processor up between looks at the clock.
-constexpr auto AwakeFor = std::chrono::microseconds(1500);
-
-void waitUntil(std::chrono::steady_clock::time_point due)
-{
-    std::this_thread::sleep_until(due - AwakeFor);
-    while (std::chrono::steady_clock::now() < due)
-        std::this_thread::yield();
-}
-
 QString systemError()
 {
     return QString::fromLocal8Bit(strerror(errno));
@@ -161,5 +149,5 @@ void VoicePlayer::PlayPiece(qint32 start, qint32 end, qint32 adjust)
     m_output.play(start, end);
     const qint64 wait = qint64(end) - start + adjust;
     if (wait > 0)
-        waitUntil(handedOver + std::chrono::milliseconds(wait));
+        std::this_thread::sleep_until(handedOver + std::chrono::milliseconds(wait));
 }
