@@ -153,7 +153,12 @@ def polite_exit(binary, sig, open_first):
     try:
         check(clock.window is not None, "%s: the clock maps" % what)
         xdotool("windowmove", "--sync", clock.window, "100", "150")
-        voices = glob.glob(os.path.join(clock.temp, "aaa-*.wav"))
+        # The voice is prepared once the clock waits for events, after its window is on its way.
+        deadline = time.time() + 5
+        voices = []
+        while not voices and time.time() < deadline:
+            voices = glob.glob(os.path.join(clock.temp, "aaa-*.wav"))
+            time.sleep(0.05)
         check(len(voices) == 1, "%s: the voice file is in the temp folder (%s)" % (what, voices))
         if open_first == "editor":
             lx, ly = clock.open_list()
