@@ -9,30 +9,25 @@
 #include "speech/VoicePlayer.h"
 
 #include <QCoreApplication>
-#include <QDir>
-#include <QFile>
 #include <QThread>
 
 #include <algorithm>
 #include <cstdio>
+#include <sys/resource.h>
 #include <unistd.h>
 
 namespace {
 
 using Clock = SinkRecorder::Clock;
 
-// CPU time of every thread of this process so far, in nanoseconds (scheduler run time: much
-// finer than the tick counts of /proc/PID/stat).
+// CPU time of the process so far, in nanoseconds, threads that have ended included (the
+// stream's thread ends when a silent stream is let go, in the middle of a measurement).
 qint64 processCpuNs()
 {
-    qint64 total = 0;
-    const QDir tasks(QStringLiteral("/proc/self/task"));
-    for (const QString &tid : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-        QFile f(tasks.filePath(tid + QStringLiteral("/schedstat")));
-        if (f.open(QIODevice::ReadOnly))
-            total += f.readAll().split(' ').value(0).toLongLong();
-    }
-    return total;
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    const auto ns = [](const timeval &t) { return qint64(t.tv_sec) * 1'000'000'000 + qint64(t.tv_usec) * 1000; };
+    return ns(usage.ru_utime) + ns(usage.ru_stime);
 }
 
 double idleCpuPercent(int seconds)
@@ -90,7 +85,7 @@ int main(int argc, char *argv[])
 
     const auto &req = timed.requests;
     const std::vector<PieceOutcome> outcome = analysePlayback(voice, recorder, req);
-    std::vector<double> onsets, firstOnsets, joins, absJoins;
+    std::vector<double> onsets, firstOnsets, joins, absJoins, afterWaits, absAfterWaits;
     int exact = 0, found = 0;
     for (size_t k = 0; k < req.size(); ++k) {
         const PieceOutcome &o = outcome[k];
@@ -107,6 +102,8 @@ int main(int argc, char *argv[])
         else if (o.joined) {
             joins.push_back(o.joinMs);
             absJoins.push_back(std::abs(o.joinMs));
+            afterWaits.push_back(o.afterWaitMs);
+            absAfterWaits.push_back(std::abs(o.afterWaitMs));
         }
     }
 
@@ -125,5 +122,9 @@ int main(int argc, char *argv[])
                 percentile(absJoins, 0.5), percentile(absJoins, 1),
                 joins.empty() ? 0 : *std::min_element(joins.begin(), joins.end()),
                 joins.empty() ? 0 : *std::max_element(joins.begin(), joins.end()));
+    std::printf("against the wait of the piece before, ms: median |d| %.2f, max |d| %.2f (min %.2f, max %.2f)\n",
+                percentile(absAfterWaits, 0.5), percentile(absAfterWaits, 1),
+                afterWaits.empty() ? 0 : *std::min_element(afterWaits.begin(), afterWaits.end()),
+                afterWaits.empty() ? 0 : *std::max_element(afterWaits.begin(), afterWaits.end()));
     return exact == int(req.size()) ? 0 : 1;
 }

@@ -75,7 +75,7 @@ public:
 
     // Hands a slice over from the caller's thread; a warm-up (no slice) only connects the
     // stream and keeps it connected a while.
-    void request(qint64 begin, qint64 end, bool warmUp = false)
+    void request(qint64 begin, qint64 end, Clock::time_point at, bool warmUp = false)
     {
         {
             std::lock_guard lock(m_mutex);
@@ -83,7 +83,7 @@ public:
             m_request.begin = begin;
             m_request.end = end;
             m_request.warmUp = warmUp;
-            m_request.at = Clock::now();
+            m_request.at = std::min(at, Clock::now());
         }
         m_wake.notify_one();
     }
@@ -383,8 +383,13 @@ qint64 AudioOutput::frameAt(qint32 ms) const
 
 void AudioOutput::play(qint32 startMs, qint32 endMs)
 {
+    play(startMs, endMs, Clock::now());
+}
+
+void AudioOutput::play(qint32 startMs, qint32 endMs, Clock::time_point at)
+{
     if (m_worker)
-        m_worker->request(frameAt(startMs), frameAt(endMs));
+        m_worker->request(frameAt(startMs), frameAt(endMs), at);
 }
 
 void AudioOutput::setCloseAfter(int ms)
@@ -395,7 +400,7 @@ void AudioOutput::setCloseAfter(int ms)
 void AudioOutput::warmUp()
 {
     if (m_worker)
-        m_worker->request(0, 0, true);
+        m_worker->request(0, 0, Clock::now(), true);
 }
 
 void AudioOutput::close()

@@ -4,6 +4,7 @@
 
 #include <QString>
 
+#include <chrono>
 #include <memory>
 
 class QThread;
@@ -29,6 +30,9 @@ public:
     // Starts playing the recording from startMs to endMs and returns at once; a slice still
     // sounding is replaced. Does nothing when not open.
     void play(qint32 startMs, qint32 endMs);
+    // The same for a slice meant to start at `at`, a moment ago: it is placed in the stream where
+    // a request made then would have been, as far as the stream has not been written past it.
+    void play(qint32 startMs, qint32 endMs, std::chrono::steady_clock::time_point at);
 
     // Sound is likely to be asked for within seconds: connects the stream now if it was
     // disconnected after a silence, so that the next slice starts without that delay.

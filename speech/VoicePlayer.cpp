@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QResource>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
@@ -142,12 +143,19 @@ void VoicePlayer::PlayPiece(qint32 start, qint32 end, qint32 adjust)
     waitPrepared();
     if (!m_output.isOpen())
         throw PlatformError(QStringLiteral("No MCI device open"));
-    // The wait is counted from the moment the piece is handed over: the output thread may take
-    // the processor for a moment as it starts the piece (it runs at a higher priority), and
-    // that moment is part of the piece's time, not added to it.
-    const auto handedOver = std::chrono::steady_clock::now();
-    m_output.play(start, end);
-    const qint64 wait = qint64(end) - start + adjust;
-    if (wait > 0)
-        std::this_thread::sleep_until(handedOver + std::chrono::milliseconds(wait));
+    // A piece asked for as soon as the previous one's wait is over follows on from the moment
+    // that wait ended, not from when this thread got the processor back: a sleeping thread is
+    // woken a little late, up to several milliseconds on a busy machine, and over the six or so
+    // pieces of a time those moments would add up to gaps between the words and to a longer hold
+    // of the thread. The slice goes into the stream at that moment too, so the words join as
+    // their waits say. Otherwise the wait is counted from the moment the piece is handed over:
+    // the output thread may take the processor for a moment as it starts the piece (it runs at
+    // a higher priority), and that moment is part of the piece's time, not added to it.
+    const auto now = std::chrono::steady_clock::now();
+    const bool followsOn = m_pieceDue && now >= *m_pieceDue && now - *m_pieceDue <= FollowOnWithin;
+    const auto from = followsOn ? *m_pieceDue : now;
+    m_output.play(start, end, from);
+    const qint64 wait = std::max<qint64>(0, qint64(end) - start + adjust);
+    m_pieceDue = from + std::chrono::milliseconds(wait);
+    std::this_thread::sleep_until(*m_pieceDue);
 }

@@ -8,7 +8,9 @@
 #include <QString>
 
 #include <atomic>
+#include <chrono>
 #include <functional>
+#include <optional>
 #include <thread>
 
 class VoicePlayer : public PiecePlayer
@@ -33,12 +35,15 @@ public:
     QString voiceFile() { return waitPrepared(), m_voiceFile; }
 
     // Requests the slice and sleeps out its length; throws PlatformError when the player is not
-    // open.
+    // open. A piece asked for within FollowOnWithin of the end of the previous piece's wait is
+    // timed from that end, so that late wake-ups do not add up over a spoken time.
     void PlayPiece(qint32 start, qint32 end, qint32 adjust) override;
     void WarmUp() override;
 
     // The directory the voice file goes to.
     static QString tempDirectory();
+
+    static constexpr std::chrono::milliseconds FollowOnWithin{20};
 
 private:
     void waitPrepared();
@@ -47,4 +52,6 @@ private:
     std::thread m_preparing;
     std::atomic<bool> m_prepared{true}; // no preparation is running
     QString m_voiceFile;
+    // When the wait of the last piece played ended, or was due to end.
+    std::optional<std::chrono::steady_clock::time_point> m_pieceDue;
 };

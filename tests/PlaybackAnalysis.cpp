@@ -62,6 +62,8 @@ std::vector<PieceOutcome> analysePlayback(const WaveFile &voice, const SinkRecor
         if (previousFound && requests[k - 1].burst == r.burst) {
             o.joined = true;
             o.joinMs = (onset - refOnset) * 1000.0 / rate - ms(r.at - refAt);
+            const TimedRequest &before = requests[k - 1];
+            o.afterWaitMs = (onset - refOnset) * 1000.0 / rate - std::max(0, before.end - before.start + before.adjust);
         }
         refOnset = onset;
         refAt = r.at;

@@ -16,6 +16,8 @@ struct PieceOutcome
     double latencyMs = 0;     // request to first frame at the sink
     bool joined = false;      // follows the piece before back to back, and joinMs says how well
     double joinMs = 0;        // onset distance to the piece before minus request distance
+    double afterWaitMs = 0;   // onset distance to the piece before minus that piece's wait: where
+                              // the piece began against where the speech's timing puts it
 };
 
 // Frames within 5 ms of a slice edge may be faded by the player and are not compared; a piece

@@ -8,6 +8,7 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 
 class TestVoicePlayer : public QObject
 {
@@ -126,6 +127,37 @@ private Q_SLOTS:
         player.PlayPiece(start, end, adjust);
         const qint64 took = clock.elapsed();
         QVERIFY2(took >= wait && took <= wait + 15, qPrintable(QString::number(took)));
+    }
+
+    // Pieces asked for one after another are timed from where the wait before them ended: a
+    // caller that comes back late (a thread woken late, or busy between two numbers) does not
+    // make the speech longer by that much at every piece. After a pause a piece waits its whole
+    // length again.
+    void followingPiecesKeepTheirTiming()
+    {
+        VoicePlayer player;
+        QString error;
+        QVERIFY2(player.Prepare(&error), qPrintable(error));
+        const int late = 10;
+        const int waits[] = {370, 200, 300, 250};
+        int sum = 0;
+        QElapsedTimer clock;
+        clock.start();
+        for (const int wait : waits) {
+            if (sum > 0)
+                QThread::msleep(late);
+            player.PlayPiece(250, 250 + wait, 0);
+            sum += wait;
+        }
+        const qint64 took = clock.elapsed();
+        // Late every time, the pieces would take 3 * late more than their waits.
+        QVERIFY2(took >= sum && took < sum + 2 * late, qPrintable(QString::number(took - sum)));
+
+        QThread::msleep(VoicePlayer::FollowOnWithin.count() + 10);
+        clock.restart();
+        player.PlayPiece(250, 620, 0);
+        const qint64 alone = clock.elapsed();
+        QVERIFY2(alone >= 370 && alone <= 370 + 15, qPrintable(QString::number(alone)));
     }
 };
 
