@@ -381,11 +381,6 @@ qint64 AudioOutput::frameAt(qint32 ms) const
     return std::clamp<qint64>(qint64(ms) * m_rate / 1000, 0, m_frames);
 }
 
-void AudioOutput::play(qint32 startMs, qint32 endMs)
-{
-    play(startMs, endMs, Clock::now());
-}
-
 void AudioOutput::play(qint32 startMs, qint32 endMs, Clock::time_point at)
 {
     if (m_worker)

@@ -28,11 +28,11 @@ public:
     bool isOpen() const { return bool(m_worker); }
 
     // Starts playing the recording from startMs to endMs and returns at once; a slice still
-    // sounding is replaced. Does nothing when not open.
-    void play(qint32 startMs, qint32 endMs);
-    // The same for a slice meant to start at `at`, a moment ago: it is placed in the stream where
-    // a request made then would have been, as far as the stream has not been written past it.
-    void play(qint32 startMs, qint32 endMs, std::chrono::steady_clock::time_point at);
+    // sounding is replaced. Does nothing when not open. A slice meant to start at `at`, a moment
+    // ago, is placed in the stream where a request made then would have been, as far as the
+    // stream has not been written past it.
+    void play(qint32 startMs, qint32 endMs,
+              std::chrono::steady_clock::time_point at = std::chrono::steady_clock::now());
 
     // Sound is likely to be asked for within seconds: connects the stream now if it was
     // disconnected after a silence, so that the next slice starts without that delay.
