@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <utility>
 
 namespace {
 
@@ -49,15 +50,24 @@ void AlarmFile::read(const std::function<void(TAlarm *)> &take)
 {
     m_kept.clear();
     const IniFile ini(m_fileName);
+    // As it was before the first key was read: a change while reading is noticed afterwards.
+    m_stamp = ini.stamp();
+    const QStringList reportedBefore = std::exchange(m_reported, {});
+    const auto report = [&](const QString &message) {
+        // A fault still there since the last reading was shown then.
+        m_reported << message;
+        if (!reportedBefore.contains(message))
+            ErrorBox::show(message);
+    };
     const int count = ini.ReadInteger(GlobalSection, CountKey, 0);
     const qint64 bound = std::min<qint64>(highestAlarmSection(ini) + CountSlack, MaxCount);
     int n = count;
     if (count > bound) {
         n = int(bound);
-        ErrorBox::show(QStringLiteral("%1: \"%2\" %3 is more than the file holds; only %4 alarms are read")
-                           .arg(QFileInfo(m_fileName).fileName(), CountKey)
-                           .arg(count)
-                           .arg(n));
+        report(QStringLiteral("%1: \"%2\" %3 is more than the file holds; only %4 alarms are read")
+                   .arg(QFileInfo(m_fileName).fileName(), CountKey)
+                   .arg(count)
+                   .arg(n));
     }
     for (int k = 1; k <= n; ++k) {
         const QString section = alarmSection(k);
@@ -65,7 +75,7 @@ void AlarmFile::read(const std::function<void(TAlarm *)> &take)
         try {
             alarm->LoadFromIni(ini, section);
         } catch (const PlatformError &e) {
-            ErrorBox::show(section + QStringLiteral(": ") + e.message());
+            report(section + QStringLiteral(": ") + e.message());
             KeptSection kept{k, {}};
             for (const QString &key : ini.ReadSection(section))
                 kept.keys.append({key, ini.ReadString(section, key, QString())});
@@ -94,4 +104,6 @@ void AlarmFile::write(const QList<const TAlarm *> &alarms)
         ++k;
     }
     batch.commit();
+    m_stamp = ini.stamp();
 }
+

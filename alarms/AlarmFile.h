@@ -2,10 +2,12 @@
 #pragma once
 
 #include "platform/ConfigDir.h"
+#include "platform/IniFile.h"
 
 #include <QList>
 #include <QPair>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
@@ -29,7 +31,8 @@ public:
     QString FileName() const { return m_fileName; }
 
     // Reads every alarm in file order and hands each to take (which owns it from then on) before
-    // the next is read. Unreadable alarms and an excessive count are shown in the error box.
+    // the next is read. Unreadable alarms and an excessive count are shown in the error box, each
+    // once: reading the file again does not show the same fault again.
     void read(const std::function<void(TAlarm *)> &take);
 
     // Writes the count and the alarms in list order, then the unreadable sections kept, in one
@@ -41,6 +44,10 @@ public:
     // How many unreadable alarm sections are kept for writing back.
     qsizetype keptCount() const { return m_kept.size(); }
 
+    // Whether the file on disk is another than this object last read or wrote: another program,
+    // or a hand, has written, replaced or removed it since.
+    bool changedOnDisk() const { return IniFile::stampOf(m_fileName) != m_stamp; }
+
 private:
     struct KeptSection
     {
@@ -50,4 +57,6 @@ private:
 
     QString m_fileName;
     QList<KeptSection> m_kept;
+    IniFile::Stamp m_stamp;
+    QStringList m_reported; // the faults the last reading found, shown then
 };

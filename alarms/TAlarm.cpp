@@ -109,3 +109,10 @@ void TAlarm::SaveToIni(IniFile &ini, const QString &section) const
     if (Recurring == OneDate)
         ini.WriteString(section, QStringLiteral("Date"), DateText::shortDate(Time.date()));
 }
+
+bool TAlarm::SameInFile(const TAlarm &other) const
+{
+    const auto minuteOf = [](const TDateTime &t) { return t.hour() * 60 + t.minute(); };
+    return Message == other.Message && minuteOf(Time) == minuteOf(other.Time) && PlaySound == other.PlaySound
+        && Recurring == other.Recurring && (Recurring != OneDate || Time.day == other.Time.day);
+}

@@ -30,4 +30,6 @@ public:
     // ends it with the conversion error.
     void LoadFromIni(const IniFile &ini, const QString &section);
     void SaveToIni(IniFile &ini, const QString &section) const;
+    // Whether the two alarms are written to the file alike (Shown aside, the time to the minute).
+    bool SameInFile(const TAlarm &other) const;
 };

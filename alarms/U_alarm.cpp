@@ -1,13 +1,24 @@
 #include "alarms/U_alarm.h"
 
 #include "alarms/U_frame_main.h"
+#include "platform/ConfigDir.h"
 #include "platform/ErrorBox.h"
 
 #include <QCloseEvent>
+#include <QFileInfo>
 #include <QFont>
 #include <QGuiApplication>
 #include <QPushButton>
 #include <QScreen>
+
+#include <utility>
+
+namespace {
+
+// How long the alarm file must stay unchanged before it is read again.
+constexpr int SettleMs = 200;
+
+} // namespace
 
 TForm1::TForm1(QWidget *parent)
     : QWidget(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
@@ -24,6 +35,21 @@ TForm1::TForm1(QWidget *parent)
     connect(Frame31->CloseBtn, &QPushButton::clicked, this, [this] { Frame31CloseBtnClick(); });
     connect(Frame31, &TFrame3::changed, this, [this] { ErrorBox::guard([&] { saveAlarms(); }); });
     ErrorBox::guard([&] { FormCreate(); });
+
+    m_settle.setSingleShot(true);
+    m_settle.setInterval(SettleMs);
+    connect(&m_settle, &QTimer::timeout, this, [this] { ErrorBox::guard([&] { FollowFile(); }); });
+    const auto changedOnDisk = [this] {
+        watch(); // a file replaced by a rename is a new file to watch
+        m_settle.start();
+    };
+    connect(&m_watcher, &QFileSystemWatcher::directoryChanged, this, changedOnDisk);
+    connect(&m_watcher, &QFileSystemWatcher::fileChanged, this, changedOnDisk);
+    connect(Frame31, &TFrame3::editorClosed, this, [this] {
+        if (std::exchange(m_followPending, false))
+            ErrorBox::guard([&] { FollowFile(); });
+    });
+    watch();
 }
 
 TForm1::~TForm1()
@@ -36,12 +62,45 @@ void TForm1::FormCreate()
     m_file.read([this](TAlarm *alarm) { Frame31->AddAlarm(std::unique_ptr<TAlarm>(alarm)); });
 }
 
+void TForm1::watch()
+{
+    // The folder tells of files created, removed and renamed in it; the file itself of writes in
+    // place.
+    const QFileInfo file(m_file.FileName());
+    if (!m_watcher.directories().contains(file.absolutePath()) && ConfigDir::makePath(file.absolutePath()))
+        m_watcher.addPath(file.absolutePath());
+    // A watch stays with the file it was put on, which a rename may have replaced.
+    m_watcher.removePath(file.absoluteFilePath());
+    if (file.exists())
+        m_watcher.addPath(file.absoluteFilePath());
+}
+
+void TForm1::FollowFile()
+{
+    if (Frame31->Editing()) {
+        m_followPending = true;
+        return;
+    }
+    if (m_file.changedOnDisk())
+        readAgain();
+}
+
+void TForm1::readAgain()
+{
+    std::vector<std::unique_ptr<TAlarm>> alarms;
+    m_file.read([&alarms](TAlarm *alarm) { alarms.emplace_back(alarm); });
+    Frame31->ReplaceAlarms(std::move(alarms));
+}
+
 void TForm1::saveAlarms()
 {
+    if (m_file.changedOnDisk())
+        readAgain();
     QList<const TAlarm *> alarms;
     for (int i = 0; i < Frame31->AlarmList->Count(); ++i)
         alarms << Frame31->AlarmList->Objects(i);
     m_file.write(alarms);
+    Frame31->Unsaved.clear();
 }
 
 void TForm1::FormDestroy()
@@ -49,6 +108,8 @@ void TForm1::FormDestroy()
     if (m_destroyed)
         return;
     m_destroyed = true;
+    if (Frame31->Unsaved.isEmpty())
+        return;
     // The event loop is gone by now: a failure is shown at once.
     try {
         saveAlarms();

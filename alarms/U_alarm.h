@@ -1,9 +1,12 @@
-// The alarm list window: holds the alarm list frame, reads the alarm file when it is created,
-// writes it after every change and at exit, and only hides when closed.
+// The alarm list window: holds the alarm list frame, reads the alarm file when it is created and
+// again whenever another writer changes it, writes it after every change (and at exit, what could
+// not be written before), and only hides when closed.
 #pragma once
 
 #include "alarms/AlarmFile.h"
 
+#include <QFileSystemWatcher>
+#include <QTimer>
 #include <QWidget>
 
 class TFrame3;
@@ -20,8 +23,11 @@ public:
 
     // The reading pass: every alarm of the file becomes a ticked line.
     void FormCreate();
-    // The writing pass at exit; runs once.
+    // The writing pass at exit, when there are changes the file does not hold yet; runs once.
     void FormDestroy();
+    // Reads the alarm file again if another writer has changed it since the clock last read or
+    // wrote it; waits while the alarm editor is open.
+    void FollowFile();
     void Frame31CloseBtnClick();
 
 protected:
@@ -29,10 +35,18 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
-    // Writes the whole list, so that a crash or a power cut loses nothing already done.
+    // Writes the whole list, so that a crash or a power cut loses nothing already done. A file
+    // changed by another writer meanwhile is read first and the changes made on it.
     void saveAlarms();
+    // The alarms as the file holds them now, with the unsaved changes made on them.
+    void readAgain();
+    void watch();
 
     AlarmFile m_file;
+    QFileSystemWatcher m_watcher;
+    // Editors and our own writer replace the file in several steps: read it once they are done.
+    QTimer m_settle;
+    bool m_followPending = false;
     bool m_placed = false;
     bool m_destroyed = false;
 };

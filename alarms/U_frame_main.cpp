@@ -6,6 +6,8 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include <cstdlib>
+
 TFrame3::TFrame3(QWidget *parent)
     : QWidget(parent)
 {
@@ -50,13 +52,44 @@ int TFrame3::AddAlarm(std::unique_ptr<TAlarm> alarm)
     return index;
 }
 
+namespace {
+
+// Tells the frame's listeners that the editor has closed when the command that opened it ends,
+// however it ends.
+class EditorClosing
+{
+public:
+    explicit EditorClosing(TFrame3 *frame)
+        : m_frame(frame)
+    {
+    }
+    ~EditorClosing() { Q_EMIT m_frame->editorClosed(); }
+    EditorClosing(const EditorClosing &) = delete;
+    EditorClosing &operator=(const EditorClosing &) = delete;
+
+private:
+    TFrame3 *m_frame;
+};
+
+} // namespace
+
+bool TFrame3::runEditor(TSettingsForm &editor)
+{
+    m_editing = true;
+    const bool accepted = editor.exec() == QDialog::Accepted;
+    m_editing = false;
+    return accepted;
+}
+
 void TFrame3::NewBtnClick()
 {
+    const EditorClosing closing(this);
     TSettingsForm editor(this);
-    if (editor.exec() != QDialog::Accepted)
+    if (!runEditor(editor))
         return;
     auto alarm = std::make_unique<TAlarm>();
     editor.FormToAlarm(*alarm);
+    Unsaved.added(*alarm);
     const int index = AddAlarm(std::move(alarm));
     AlarmList->setItemIndex(index);
     Q_EMIT changed();
@@ -67,18 +100,23 @@ void TFrame3::EditBtnClick()
     const int index = AlarmList->ItemIndex();
     if (index < 0)
         return;
-    TAlarm *alarm = AlarmList->Objects(index);
+    const EditorClosing closing(this);
     TSettingsForm editor(this);
-    editor.AlarmToForm(*alarm);
-    if (editor.exec() != QDialog::Accepted)
+    editor.AlarmToForm(*AlarmList->Objects(index));
+    if (!runEditor(editor))
         return;
+    // The list did not change while the editor was open: the line is still the alarm's.
+    TAlarm *alarm = AlarmList->Objects(index);
+    const TAlarm before = *alarm;
     try {
         editor.FormToAlarm(*alarm);
     } catch (...) {
         // The message was taken before the time failed to convert: the alarm has changed.
+        Unsaved.edited(index, before, *alarm);
         Q_EMIT changed();
         throw;
     }
+    Unsaved.edited(index, before, *alarm);
     AlarmList->setText(index, alarm->GetAlarmText());
     AlarmList->setItemIndex(index);
     Q_EMIT changed();
@@ -89,8 +127,50 @@ void TFrame3::DeleteBtnClick()
     const int index = AlarmList->ItemIndex();
     if (index < 0)
         return;
+    Unsaved.deleted(index, *AlarmList->Objects(index));
     AlarmList->Delete(index);
     Q_EMIT changed();
+}
+
+void TFrame3::ReplaceAlarms(std::vector<std::unique_ptr<TAlarm>> alarms)
+{
+    Q_ASSERT(!m_editing);
+    Unsaved.replay(alarms);
+    const int count = AlarmList->Count();
+    bool same = size_t(count) == alarms.size();
+    for (int i = 0; same && i < count; ++i)
+        same = AlarmList->Objects(i)->SameInFile(*alarms[size_t(i)]);
+    if (same)
+        return;
+
+    // Each alarm takes over the line that held it, the nearest one first where several did.
+    const int selected = AlarmList->ItemIndex();
+    std::vector<bool> taken(size_t(count), false);
+    std::vector<bool> ticks(alarms.size(), true);
+    int newSelected = -1;
+    for (size_t k = 0; k < alarms.size(); ++k) {
+        int best = -1;
+        for (int i = 0; i < count; ++i) {
+            if (!taken[size_t(i)] && AlarmList->Objects(i)->SameInFile(*alarms[k])
+                && (best < 0 || std::abs(i - int(k)) < std::abs(best - int(k))))
+                best = i;
+        }
+        if (best < 0)
+            continue;
+        taken[size_t(best)] = true;
+        ticks[k] = AlarmList->Checked(best);
+        alarms[k]->Shown = AlarmList->Objects(best)->Shown;
+        if (best == selected)
+            newSelected = int(k);
+    }
+    AlarmList->Clear();
+    for (size_t k = 0; k < alarms.size(); ++k) {
+        const QString text = alarms[k]->GetAlarmText();
+        const int index = AlarmList->AddObject(text, std::move(alarms[k]));
+        AlarmList->setChecked(index, ticks[k]);
+    }
+    AlarmList->setItemIndex(newSelected);
+    ApplicationEvents1Idle();
 }
 
 void TFrame3::Timer1Timer()

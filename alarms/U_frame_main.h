@@ -2,12 +2,14 @@
 // two-second check that shows the reminders that fall due.
 #pragma once
 
+#include "alarms/AlarmChanges.h"
 #include "alarms/TAlarm.h"
 #include "platform/CheckListBox.h"
 
 #include <QWidget>
 
 class QPushButton;
+class TSettingsForm;
 class QTimer;
 
 class TFrame3 : public QWidget
@@ -25,8 +27,19 @@ public:
     QPushButton *CloseBtn;
     QTimer *Timer1; // checks the ticked alarms every 2 s, from creation to exit, shown or hidden
 
+    // The adds, edits and deletes made since the alarm file was last written.
+    AlarmChanges Unsaved;
+
     // Appends an alarm as a new line; ticked, as every alarm is at start.
     int AddAlarm(std::unique_ptr<TAlarm> alarm);
+
+    // The list as read from the alarm file again, with the unsaved changes made on it anew. A line
+    // that the file still holds keeps its tick, its reminder's state and its selection; a new one
+    // comes ticked. Not while the editor is open.
+    void ReplaceAlarms(std::vector<std::unique_ptr<TAlarm>> alarms);
+
+    // The alarm editor is open: the list must not change under it.
+    bool Editing() const { return m_editing; }
 
     void NewBtnClick();
     void EditBtnClick();
@@ -39,4 +52,12 @@ public:
 Q_SIGNALS:
     // An alarm was added, edited or deleted.
     void changed();
+    // The alarm editor has closed, after the change it made, if any, was signalled.
+    void editorClosed();
+
+private:
+    // Shows the editor modally; true when it closed with OK.
+    bool runEditor(TSettingsForm &editor);
+
+    bool m_editing = false;
 };

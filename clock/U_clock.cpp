@@ -519,6 +519,7 @@ void TF_clock::FormDestroy()
     m_destroyed = true;
     try {
         IniFile ini(ConfigDir::filePath(QString::fromLatin1(SettingsFileName)));
+        IniFile::Batch batch(ini); // one rewrite of the file, not one per key
         ini.WriteInteger(QStringLiteral("Posit_Form"), QStringLiteral("left"), x());
         ini.WriteInteger(QStringLiteral("Posit_Form"), QStringLiteral("Top"), y());
         ini.WriteBool(QStringLiteral("Check_alarm"), QStringLiteral("1_"), N8->isChecked());
@@ -526,6 +527,7 @@ void TF_clock::FormDestroy()
         ini.WriteBool(QStringLiteral("Check_alarm"), QStringLiteral("30_"), N301->isChecked());
         ini.WriteBool(QStringLiteral("Check_digital"), QStringLiteral("analog"), N9->isChecked());
         ini.WriteBool(QStringLiteral("Check_digital"), QStringLiteral("digital"), N10->isChecked());
+        batch.commit();
     } catch (...) {
         // nothing to be done about it at exit
     }

@@ -64,6 +64,13 @@ public:
         setItemIndex(-1);
     }
 
+    // Deletes every line and its record.
+    void Clear()
+    {
+        clear();
+        m_records.clear();
+    }
+
 private:
     std::vector<std::unique_ptr<Record>> m_records;
 };

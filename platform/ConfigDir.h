@@ -13,4 +13,7 @@ public:
 
     // fileName inside that directory.
     static QString filePath(const QString &fileName);
+
+    // Creates dir and its missing parents, each with mode 0700; true when dir is a directory.
+    static bool makePath(const QString &dir);
 };

@@ -1,4 +1,5 @@
 #include "platform/IniFile.h"
+#include "platform/ConfigDir.h"
 #include "platform/PlatformError.h"
 
 #include <QFile>
@@ -120,20 +121,6 @@ std::optional<int> parseInteger(QStringView s)
     if (n > std::numeric_limits<int>::max())
         return std::nullopt;
     return int(n);
-}
-
-// Creates dir and its missing parents, each with mode 0700.
-bool makeDirectory(const QByteArray &dir)
-{
-    struct stat st;
-    if (::stat(dir.constData(), &st) == 0)
-        return S_ISDIR(st.st_mode);
-    const qsizetype slash = dir.lastIndexOf('/');
-    if (slash > 0 && !makeDirectory(dir.left(slash)))
-        return false;
-    if (::mkdir(dir.constData(), 0700) == 0)
-        return true;
-    return errno == EEXIST && ::stat(dir.constData(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 bool writeAll(int fd, const QByteArray &data)
@@ -488,7 +475,7 @@ void IniFile::save(const Lines &lines) const
     const QString canonical = info.canonicalFilePath();
     const QByteArray target = QFile::encodeName(canonical.isEmpty() ? info.absoluteFilePath() : canonical);
     const QByteArray dir = target.left(target.lastIndexOf('/'));
-    if (!dir.isEmpty() && !makeDirectory(dir))
+    if (!dir.isEmpty() && !ConfigDir::makePath(QFile::decodeName(dir)))
         writeFailed();
 
     mode_t mode = 0600;

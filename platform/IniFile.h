@@ -89,6 +89,18 @@ public:
     // Removes the key's lines from the section.
     void DeleteKey(const QString &section, const QString &key);
 
+    // What tells a changed file from another version of it: a rename or a rewrite in place changes
+    // it, even within one second.
+    struct Stamp
+    {
+        bool exists = false;
+        qint64 device = 0, inode = 0, size = 0, modified = 0, changed = 0;
+        bool operator==(const Stamp &) const = default;
+    };
+    static Stamp stampOf(const QString &fileName);
+    // The file's stamp when this object last read or wrote it.
+    Stamp stamp() const { return m_stamp; }
+
 private:
     struct Line
     {
@@ -101,19 +113,10 @@ private:
     };
     using Lines = QList<Line>;
 
-    // What tells a changed file from the one last read.
-    struct Stamp
-    {
-        bool exists = false;
-        qint64 device = 0, inode = 0, size = 0, modified = 0, changed = 0;
-        bool operator==(const Stamp &) const = default;
-    };
-
     static Line parse(const QString &text, const QString &ending);
     static qsizetype findSection(const Lines &lines, const QString &section);
     static qsizetype sectionEnd(const Lines &lines, qsizetype header);
     static qsizetype findKey(const Lines &lines, const QString &section, const QString &key);
-    static Stamp stampOf(const QString &fileName);
 
     void refresh() const;
     // Forgets the content held and reads the file again.

@@ -10,7 +10,9 @@
    alarm shows the error box and leaves the file alone; once the folder is writable again the
    exit writes the alarm;
 4. a reminder box left open while alarms of the next minutes fall due (faketime running ten times
-   fast): each opens its own box at its minute, none twice, and the oldest can be answered first.
+   fast): each opens its own box at its minute, none twice, and the oldest can be answered first;
+5. another program replacing the alarm file while the clock runs: its new alarm reminds, and the
+   exit leaves its file alone.
 
     tests/with-pulse.sh /usr/bin/python3 tests/system_faults.py BUILD_DIR/tiktak BUILD_DIR/tests/libtiktak_diskfault.so
 """
@@ -142,8 +144,9 @@ def kill_after_change(binary):
 
 def polite_exit(binary, sig, open_first):
     what = sig.name + {None: "", "editor": " with the editor open", "reminder": " with a sounding reminder open"}[open_first]
-    # The alarm lacks two keys, which only a writing pass adds. With a reminder wanted, a second
-    # alarm falls due in this minute or the next.
+    # The alarm lacks two keys, which only a writing pass would add: nothing was changed, so the
+    # exit leaves the file as it is. With a reminder wanted, a second alarm falls due in this
+    # minute or the next.
     alarms = "[Global Options]\nAlarmCount=%d\n[Alarm1]\nMessage=Tea\nTime=07:05\n" % (1 if open_first != "reminder" else 3)
     if open_first == "reminder":
         soon = time.time()
@@ -180,8 +183,7 @@ def polite_exit(binary, sig, open_first):
         position = (settings.get("Posit_Form", "left", fallback=None), settings.get("Posit_Form", "Top", fallback=None))
         check(position == ("100", "150"), "%s: the moved position is saved %s" % (what, position))
         written = open(clock.alarms_path()).read()
-        check("PlaySound=1" in written and "Recurring=0" in written and "Message=Tea" in written,
-              "%s: the alarm file is written: %r" % (what, written))
+        check(written == alarms, "%s: the alarm file, unchanged, is not rewritten: %r" % (what, written))
         left = os.listdir(clock.temp)
         check(not left, "%s: the temp folder is empty again (%s)" % (what, left))
     finally:
@@ -262,6 +264,28 @@ def reminders_across_minutes(binary):
         clock.stop()
 
 
+def hand_edit(binary):
+    """Another program replaces the alarm file while the clock runs: the alarm it adds for this
+    minute reminds, and the exit, with nothing of the clock's own to add, leaves its file as it is."""
+    clock = Clock(binary, TWO_ALARMS)
+    try:
+        check(clock.window is not None, "hand edit: the clock maps")
+        if time.localtime().tm_sec > 50:  # the alarm's minute must last until the clock reads it
+            time.sleep(61 - time.localtime().tm_sec)
+        edited = TWO_ALARMS.replace("AlarmCount=2", "AlarmCount=3") + \
+            "[Alarm3]\nMessage=ByHand\nTime=%s\nPlaySound=0\nRecurring=0\n" % time.strftime("%H:%M")
+        with open(clock.alarms_path() + ".new", "w") as f:
+            f.write(edited)
+        os.rename(clock.alarms_path() + ".new", clock.alarms_path())
+        box, _ = wait_for_window("^Warning$", 5)
+        check(box is not None, "hand edit: the alarm written by another program reminds in its minute")
+        clock.process.send_signal(signal.SIGTERM)
+        check(clock.process.wait(5) == 0, "hand edit: SIGTERM ends the clock")
+        check(open(clock.alarms_path()).read() == edited, "hand edit: the exit leaves the other program's file as it is")
+    finally:
+        clock.stop()
+
+
 def main():
     binary = os.path.abspath(sys.argv[1])
     shim = os.path.abspath(sys.argv[2])
@@ -272,6 +296,7 @@ def main():
                                 (signal.SIGTERM, "reminder")):
             polite_exit(binary, sig, open_first)
         read_only_folder(binary, shim)
+        hand_edit(binary)
         reminders_across_minutes(binary)
     finally:
         for p in (wm, xvfb):

@@ -1,6 +1,8 @@
-// The alarm record and the alarm file: due rule, reminder, keys, reading and writing passes, texts.
+// The alarm record and the alarm file: due rule, reminder, keys, reading and writing passes, texts,
+// and the unsaved changes made again on a file another writer changed.
 #include "TestKit.h"
 #include "FileSizeLimit.h"
+#include "alarms/AlarmChanges.h"
 #include "alarms/AlarmFile.h"
 #include "alarms/TAlarm.h"
 #include "platform/DateText.h"
@@ -14,6 +16,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -812,6 +815,65 @@ private Q_SLOTS:
         }
         QCOMPARE(failure, "Unable to write to Alarms.ini");
         QCOMPARE(readBytes(path), QByteArray(SampleFile));
+    }
+
+    void replayedChanges_data()
+    {
+        // Alarms as "hh:mm" (seconds allowed) and a message; changes as "+alarm" (add),
+        // "~line:before>after" (edit) and "-line:alarm" (delete).
+        QTest::addColumn<QStringList>("file");
+        QTest::addColumn<QStringList>("changes");
+        QTest::addColumn<QStringList>("after");
+        QTest::newRow("add") << QStringList{"07:00A", "10:00C"} << QStringList{"+08:00B"}
+                             << QStringList{"07:00A", "10:00C", "08:00B"};
+        QTest::newRow("edit at its line") << QStringList{"07:00A", "08:00B", "10:00C"} << QStringList{"~1:08:00B>08:30X"}
+                                          << QStringList{"07:00A", "08:30X", "10:00C"};
+        QTest::newRow("edit of one of twins") << QStringList{"08:00B", "07:00A", "08:00B"} << QStringList{"~2:08:00B>09:00X"}
+                                              << QStringList{"08:00B", "07:00A", "09:00X"};
+        QTest::newRow("edit moved on disk") << QStringList{"10:00C", "08:00B"} << QStringList{"~0:08:00B>08:30X"}
+                                            << QStringList{"10:00C", "08:30X"};
+        QTest::newRow("edit removed on disk comes back") << QStringList{"07:00A"} << QStringList{"~1:08:00B>08:30X"}
+                                                         << QStringList{"07:00A", "08:30X"};
+        QTest::newRow("delete") << QStringList{"07:00A", "08:00B", "10:00C"} << QStringList{"-1:08:00B"}
+                                << QStringList{"07:00A", "10:00C"};
+        QTest::newRow("delete of one already gone") << QStringList{"07:00A"} << QStringList{"-1:08:00B"}
+                                                    << QStringList{"07:00A"};
+        QTest::newRow("seconds do not count") << QStringList{"07:00:30A"} << QStringList{"-0:07:00A"} << QStringList{};
+        QTest::newRow("in the order made") << QStringList{"07:00A", "10:00C"}
+                                           << QStringList{"+08:00B", "~2:08:00B>08:15B", "-0:07:00A"}
+                                           << QStringList{"10:00C", "08:15B"};
+    }
+
+    // The changes the file lacks, made again on the alarms as another writer left the file.
+    void replayedChanges()
+    {
+        QFETCH(QStringList, file);
+        QFETCH(QStringList, changes);
+        QFETCH(QStringList, after);
+        const auto alarm = [](const QString &text) {
+            const qsizetype split = text.indexOf(QRegularExpression(QStringLiteral("[^0-9:]")));
+            return makeAlarm(text.mid(split), text.left(split), false, 0);
+        };
+        AlarmChanges made;
+        for (const QString &change : changes) {
+            const QString rest = change.mid(1);
+            const int line = rest.section(u':', 0, 0).toInt();
+            const QString what = rest.section(u':', 1);
+            if (change.startsWith(u'+'))
+                made.added(alarm(rest));
+            else if (change.startsWith(u'~'))
+                made.edited(line, alarm(what.section(u'>', 0, 0)), alarm(what.section(u'>', 1)));
+            else
+                made.deleted(line, alarm(what));
+        }
+        std::vector<std::unique_ptr<TAlarm>> alarms;
+        for (const QString &text : file)
+            alarms.push_back(std::make_unique<TAlarm>(alarm(text)));
+        made.replay(alarms);
+        QStringList texts;
+        for (const auto &a : alarms)
+            texts << a->GetAlarmText();
+        QCOMPARE(texts, after);
     }
 };
 

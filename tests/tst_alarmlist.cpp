@@ -1,6 +1,8 @@
 // The alarm list window offscreen: the checks of ticked lines, add/edit/delete through the real
-// editor, the buttons following the selection, and the alarm file after every change.
+// editor, the buttons following the selection, the alarm file after every change, and the list
+// following the file when another writer changes it.
 #include "TestKit.h"
+#include "alarms/AlarmFile.h"
 #include "alarms/TAlarm.h"
 #include "alarms/U_alarm.h"
 #include "alarms/U_frame_main.h"
@@ -20,6 +22,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include <cstdio>
 #include <functional>
 
 namespace {
@@ -58,6 +61,29 @@ class TestAlarmList : public QObject
         QFile f(alarmsPath());
         QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
         f.write(text);
+    }
+
+    // As another program writes the file: in place, or a new file renamed over it.
+    void writeAlarmsBy(bool rename, const QByteArray &text)
+    {
+        const QString path = rename ? alarmsPath() + QStringLiteral(".new") : alarmsPath();
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        QCOMPARE(f.write(text), text.size());
+        f.close();
+        if (rename)
+            QVERIFY(::rename(QFile::encodeName(path).constData(), QFile::encodeName(alarmsPath()).constData()) == 0);
+    }
+
+    // The alarms the file gives back, as the list shows them.
+    QStringList fileTexts() const
+    {
+        QStringList out;
+        AlarmFile(alarmsPath()).read([&](TAlarm *alarm) {
+            out << alarm->GetAlarmText();
+            delete alarm;
+        });
+        return out;
     }
 
     QByteArray readAlarms() const
@@ -235,20 +261,135 @@ private Q_SLOTS:
         QCOMPARE(m_reminders, QStringList{"07:05Сейчас"});
     }
 
-    // Closing only hides; the exit writes the list, ticks and all, once.
-    void closeHidesAndExitWrites()
+    // Closing only hides. The exit leaves alone a file that holds every change already (ticks
+    // are never saved), even one that lacks keys a writing pass would add.
+    void closeHidesAndExitWritesOnlyChanges()
     {
-        writeAlarms("[Global Options]\nAlarmCount=1\n[Alarm1]\nMessage=Раз\nTime=09:00\n");
+        const QByteArray text = "[Global Options]\nAlarmCount=1\n[Alarm1]\nMessage=Раз\nTime=09:00\n";
+        writeAlarms(text);
         {
             TForm1 form;
             form.show();
             QVERIFY(!form.close());
             QVERIFY(!form.isVisible());
             form.Frame31->AlarmList->setChecked(0, false);
-            QFile::remove(alarmsPath());
         }
-        QVERIFY(readAlarms().contains("AlarmCount=1"));
-        QVERIFY(readAlarms().contains("Message=Раз"));
+        QCOMPARE(readAlarms(), text);
+    }
+
+    void followsTheFile_data()
+    {
+        QTest::addColumn<bool>("byRename");
+        QTest::newRow("written in place") << false;
+        QTest::newRow("replaced by a rename") << true;
+    }
+
+    // Another writer changes the file while the clock runs: a new alarm appears and reminds in
+    // its minute, a removed one goes and no longer reminds, and the lines it still holds keep
+    // their tick, their reminder's state and the selection. What the clock adds afterwards joins
+    // what the other writer wrote, and the exit then has nothing to add.
+    void followsTheFile()
+    {
+        QFETCH(bool, byRename);
+        writeAlarms("[Global Options]\nAlarmCount=3\n"
+                    "[Alarm1]\nMessage=Первый\nTime=07:05\nPlaySound=0\n"
+                    "[Alarm2]\nMessage=Второй\nTime=07:06\nPlaySound=0\n"
+                    "[Alarm3]\nMessage=Третий\nTime=07:06\nPlaySound=0\n");
+        QByteArray atExit;
+        {
+            TForm1 form;
+            TFrame3 &frame = *form.Frame31;
+            frame.AlarmList->setChecked(2, false);
+            frame.AlarmList->setItemIndex(2);
+            frame.Timer1Timer();
+            QCOMPARE(m_reminders, QStringList{"07:05Первый"});
+
+            writeAlarmsBy(byRename, "[Global Options]\nAlarmCount=3\n"
+                                    "[Alarm1]\nMessage=Первый\nTime=07:05\nPlaySound=0\n"
+                                    "[Alarm2]\nMessage=Третий\nTime=07:06\nPlaySound=0\n"
+                                    "[Alarm3]\nMessage=Новый\nTime=07:06\nPlaySound=0\n");
+            QTRY_COMPARE_WITH_TIMEOUT(lines(frame), (QStringList{"[x] 07:05Первый", "[ ] 07:06Третий", "[x] 07:06Новый"}), 3000);
+            QCOMPARE(frame.AlarmList->ItemIndex(), 1);
+            frame.Timer1Timer(); // still 07:05: the first was shown this minute
+            setNow(QDateTime(QDate(2026, 12, 14), QTime(7, 6, 0)));
+            frame.Timer1Timer();
+            QCOMPARE(m_reminders, (QStringList{"07:05Первый", "07:06Новый"}));
+
+            answerEditor([](TSettingsForm &e) {
+                e.MessageEdit->setText(QStringLiteral("Пятый"));
+                e.TimeMaskEdit->setText(QStringLiteral("09:00"));
+            });
+            frame.NewBtn->click();
+            QCOMPARE(fileTexts(), (QStringList{"07:05Первый", "07:06Третий", "07:06Новый", "09:00Пятый"}));
+
+            // The clock's own write replaced the file: a write in place to the new one is seen too.
+            atExit = readAlarms().replace("Message=Новый", "Message=Новый 2");
+            writeAlarmsBy(false, atExit);
+            QTRY_COMPARE_WITH_TIMEOUT(lines(frame).at(2), QStringLiteral("[x] 07:06Новый 2"), 3000);
+        }
+        QCOMPARE(readAlarms(), atExit);
+        QCOMPARE(m_errors, QStringList{});
+    }
+
+    void fileChangedWhileEditing_data()
+    {
+        QTest::addColumn<bool>("removedOnDisk");
+        QTest::newRow("the edited alarm still on disk") << false;
+        QTest::newRow("the edited alarm removed on disk") << true;
+    }
+
+    // The file read again waits while the editor is open; the edit is then made on the list as
+    // the file holds it, and an alarm removed on disk meanwhile comes back edited, not lost.
+    void fileChangedWhileEditing()
+    {
+        QFETCH(bool, removedOnDisk);
+        writeAlarms("[Global Options]\nAlarmCount=2\n"
+                    "[Alarm1]\nMessage=Первый\nTime=07:00\n[Alarm2]\nMessage=Второй\nTime=08:00\n");
+        TForm1 form;
+        TFrame3 &frame = *form.Frame31;
+        frame.AlarmList->setItemIndex(1);
+        const QByteArray onDisk = removedOnDisk
+            ? QByteArray("[Global Options]\nAlarmCount=2\n"
+                         "[Alarm1]\nMessage=Первый\nTime=07:00\n[Alarm2]\nMessage=Третий\nTime=10:00\n")
+            : QByteArray("[Global Options]\nAlarmCount=3\n[Alarm1]\nMessage=Первый\nTime=07:00\n"
+                         "[Alarm2]\nMessage=Второй\nTime=08:00\n[Alarm3]\nMessage=Третий\nTime=10:00\n");
+        answerEditor([&](TSettingsForm &e) {
+            writeAlarmsBy(true, onDisk);
+            QTest::qWait(800);
+            QCOMPARE(lines(frame), (QStringList{"[x] 07:00Первый", "[x] 08:00Второй"}));
+            e.MessageEdit->setText(QStringLiteral("Второй поздно"));
+            e.TimeMaskEdit->setText(QStringLiteral("08:30"));
+        });
+        frame.EditBtn->click();
+        const QStringList expected = removedOnDisk
+            ? QStringList{"07:00Первый", "10:00Третий", "08:30Второй поздно"}
+            : QStringList{"07:00Первый", "08:30Второй поздно", "10:00Третий"};
+        QStringList shown;
+        for (const QString &text : expected)
+            shown << QStringLiteral("[x] ") + text;
+        QCOMPARE(lines(frame), shown);
+        QCOMPARE(frame.AlarmList->item(frame.AlarmList->ItemIndex())->text(), QStringLiteral("08:30Второй поздно"));
+        QCOMPARE(fileTexts(), expected);
+    }
+
+    // A file read again with an alarm that does not read is handled as at start: its fault shown
+    // once, however often the file is read again while it is there, and its keys kept.
+    void unreadableAlarmReportedOnce()
+    {
+        const QByteArray bad = "[Alarm2]\nMessage=Плохой\nTime=25:61\n";
+        writeAlarms("[Global Options]\nAlarmCount=2\n[Alarm1]\nMessage=Первый\nTime=07:00\n" + bad);
+        TForm1 form;
+        TFrame3 &frame = *form.Frame31;
+        QCOMPARE(m_errors, QStringList{"Alarm2: '25:61' is not a valid time."});
+        writeAlarmsBy(true, "[Global Options]\nAlarmCount=3\n[Alarm1]\nMessage=Первый\nTime=07:00\n" + bad
+                                + "[Alarm3]\nMessage=Третий\nTime=10:00\n");
+        QTRY_COMPARE_WITH_TIMEOUT(lines(frame), (QStringList{"[x] 07:00Первый", "[x] 10:00Третий"}), 3000);
+        answerEditor([](TSettingsForm &e) { e.TimeMaskEdit->setText(QStringLiteral("11:00")); });
+        frame.NewBtn->click();
+        QCOMPARE(m_errors, QStringList{"Alarm2: '25:61' is not a valid time."});
+        QVERIFY(readAlarms().contains("Message=Плохой"));
+        QVERIFY(readAlarms().contains("Time=25:61"));
+        QCOMPARE(lines(frame).size(), 3);
     }
 };
 

@@ -21,6 +21,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <sys/inotify.h>
+#include <unistd.h>
+
 namespace {
 
 // Notes the pieces it is asked for; can fail like a player that never opened.
@@ -389,9 +392,13 @@ private Q_SLOTS:
         QCOMPARE(Round(3.5), 4);
     }
 
+    // In order, the other lines kept, and in one rewrite of the file rather than one per key.
     void settingsWrittenAtExitInOrder()
     {
         writeSettings("; kept\n[Other]\nx=1\n");
+        const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+        QVERIFY(watch >= 0);
+        QVERIFY(inotify_add_watch(watch, QFile::encodeName(QFileInfo(settingsPath()).path()).constData(), IN_CREATE) >= 0);
         {
             RecordingPlayer player;
             TF_clock clock(&player);
@@ -405,6 +412,19 @@ private Q_SLOTS:
         QCOMPARE(QString::fromUtf8(f.readAll()),
                  QStringLiteral("; kept\n[Other]\nx=1\n[Posit_Form]\nleft=33\nTop=44\n[Check_alarm]\n1_=1\n15_=1\n30_=0\n"
                                 "[Check_digital]\nanalog=1\ndigital=0\n"));
+        // Each rewrite makes a temporary file of its own beside the file (inotify would fold
+        // repeated renames onto one name into one event).
+        int rewrites = 0;
+        alignas(inotify_event) char events[4096];
+        for (ssize_t n; (n = ::read(watch, events, sizeof events)) > 0;) {
+            for (char *p = events; p < events + n;) {
+                const auto *event = reinterpret_cast<const inotify_event *>(p);
+                rewrites += event->len && QByteArray(event->name).startsWith(".lum_Clock.INI.");
+                p += sizeof(inotify_event) + event->len;
+            }
+        }
+        ::close(watch);
+        QCOMPARE(rewrites, 1);
     }
 
     void errorBoxText_data()

@@ -217,15 +217,21 @@ private Q_SLOTS:
     void exitUnderFault_data()
     {
         QTest::addColumn<int>("fault");
-        QTest::newRow("read-only") << int(DiskFault::ReadOnly);
-        QTest::newRow("full") << int(DiskFault::Full);
+        QTest::addColumn<bool>("unsaved"); // a change the disk refused before the exit
+        QTest::newRow("read-only, nothing unsaved") << int(DiskFault::ReadOnly) << false;
+        QTest::newRow("full, nothing unsaved") << int(DiskFault::Full) << false;
+        QTest::newRow("read-only, a change unsaved") << int(DiskFault::ReadOnly) << true;
+        QTest::newRow("full, a change unsaved") << int(DiskFault::Full) << true;
     }
 
     // At exit the clock's settings cannot be kept and that is not shown (the clean-up at exit
-    // swallows its errors); the alarm file's failure is shown. Both files stay as they were.
+    // swallows its errors). The alarm file is written only when it lacks a change: with nothing
+    // unsaved there is nothing to fail; an unsaved change fails again and is shown again. Both
+    // files stay as they were.
     void exitUnderFault()
     {
         QFETCH(int, fault);
+        QFETCH(bool, unsaved);
         writeBytes(settingsPath(), "[Posit_Form]\nleft=10\nTop=20\n");
         const QByteArray settings = readBytes(settingsPath());
         const QByteArray alarms = readBytes(alarmsPath());
@@ -237,10 +243,12 @@ private Q_SLOTS:
             clock.move(33, 44);
             clock.N301->setChecked(false);
             DiskFault broken(DiskFault::Kind(fault), dir());
+            if (unsaved)
+                makeChange(*form.Frame31, QStringLiteral("delete"));
             clock.FormDestroy();
             form.FormDestroy();
         }
-        QCOMPARE(m_errors, QStringList{"Unable to write to Alarms.ini."});
+        QCOMPARE(m_errors, QStringList(unsaved ? 2 : 0, QStringLiteral("Unable to write to Alarms.ini.")));
         QCOMPARE(readBytes(settingsPath()), settings);
         QCOMPARE(readBytes(alarmsPath()), alarms);
         QCOMPARE(entriesOf(dir()), (QStringList{"Alarms.ini", "lum_Clock.INI"}));
