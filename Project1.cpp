@@ -1,11 +1,14 @@
-// tiktak: the talking clock. Answers --help and --version, creates the main window, ends in order
-// on a close, a signal or the end of the desktop session.
+// tiktak: the talking clock. Answers --help and --version, gives way to a clock already running,
+// creates the main window, ends in order on a close, a signal or the end of the desktop session.
 #include "alarms/U_alarm.h"
 #include "clock/U_clock.h"
 #include "platform/AccessibleNames.h"
+#include "platform/ClockService.h"
+#include "platform/ConfigDir.h"
 #include "platform/DesktopWindow.h"
 #include "platform/ErrorBox.h"
 #include "platform/ExitSignals.h"
+#include "platform/InstanceLock.h"
 #include "platform/PngIconEngine.h"
 #include "platform/ReminderBox.h"
 
@@ -13,6 +16,7 @@
 #include <QIcon>
 #include <QSessionManager>
 
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <malloc.h>
@@ -22,6 +26,7 @@ namespace {
 
 constexpr char Usage[] = "Usage: tiktak [--help | --version]\n"
                          "Shows the Russian talking clock on the desktop; right-click it for its menu.\n"
+                         "Started again in the same session, it brings the running clock forward.\n"
                          "Its settings and alarms are kept in $XDG_CONFIG_HOME/tiktak (~/.config/tiktak).\n";
 
 } // namespace
@@ -72,6 +77,31 @@ int main(int argc, char *argv[])
     // The clock is a tool window: closing a message box must not end the program.
     QApplication::setQuitOnLastWindowClosed(false);
 
+    // One clock per session: a second start shows the first and ends, before it has a window.
+    ClockService service;
+    for (int attempt = 1;; ++attempt) {
+        if (service.claim() != ClockService::Claim::Taken)
+            break;
+        QString error;
+        if (ClockService::callRunning(QStringLiteral("Activate"), {QVariantMap()}, &error, 1000))
+            return 0;
+        // Its owner may have just ended; otherwise it does not answer.
+        if (attempt == 3 || ClockService::isRunning()) {
+            std::fprintf(stderr, "tiktak: the clock running in this session does not answer: %s\n",
+                         qPrintable(error));
+            return 1;
+        }
+    }
+    // And one per settings folder, with a session bus or without.
+    const InstanceLock lock(ConfigDir::filePath(QStringLiteral("tiktak.lock")));
+    if (lock.state() == InstanceLock::State::HeldElsewhere) {
+        if (lock.holder())
+            std::fprintf(stderr, "tiktak: already running as process %lld\n", static_cast<long long>(lock.holder()));
+        else
+            std::fprintf(stderr, "tiktak: already running\n");
+        return 0;
+    }
+
     ReminderBox::install();
     // What is not needed to put the clock on the screen waits until its window has asked to be
     // mapped, and runs while the window manager maps it: the accessibility bridge, which the
@@ -97,7 +127,23 @@ int main(int argc, char *argv[])
     // whether or not the user ever opens it.
     TForm1 Form1;
     F_clock.Form1 = &Form1;
+    // Whether the voice could be prepared, for the service's thread: the caption says so.
+    std::atomic<bool> silent = false;
+    const auto noteCaption = [&silent](const QString &caption) { silent = caption == QLatin1String("Silent"); };
+    QObject::connect(&F_clock, &QWidget::windowTitleChanged, &F_clock, noteCaption);
+    noteCaption(F_clock.windowTitle());
+    service.attach({
+        [&F_clock] {
+            F_clock.setWindowState(F_clock.windowState() & ~Qt::WindowMinimized);
+            F_clock.show();
+            F_clock.raise();
+        },
+        [&silent] { return !silent; },
+        [&F_clock](const QTime &time) { ErrorBox::guard([&] { F_clock.SayTime(time); }); },
+        [&F_clock] { ErrorBox::guard([&] { F_clock.Kroz1_Image4Click(); }); },
+    });
     const int code = app.exec();
+    service.withdraw();
     F_clock.FormDestroy(); // settings saved and voice released before the application goes
     Form1.FormDestroy();
     return code;

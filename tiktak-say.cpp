@@ -1,14 +1,18 @@
 // tiktak-say: speaks the current time, or the time given as HH:MM, in Russian, then exits.
-// Meant for a keyboard shortcut; it uses the clock's own voice and grammar.
+// Meant for a keyboard shortcut; it uses the clock's own voice and grammar. When the clock runs in
+// the session it asks the clock to speak instead, so that two voices never speak at once.
+#include "platform/ClockService.h"
+#include "platform/HourMinute.h"
 #include "platform/TimeSource.h"
 #include "speech/Composer.h"
 #include "speech/VoicePlayer.h"
 
 #include <QCoreApplication>
-#include <QRegularExpression>
 #include <QThread>
+#include <QVariantMap>
 
 #include <cstdio>
+#include <optional>
 
 namespace {
 
@@ -36,22 +40,26 @@ int main(int argc, char *argv[])
         return 0;
     }
 
-    int hour = 0, minute = 0;
-    if (args.isEmpty()) {
-        const QTime now = TimeSource::now().time();
-        hour = now.hour();
-        minute = now.minute();
-    } else {
-        static const QRegularExpression form(QStringLiteral("^([01]?[0-9]|2[0-3]):([0-5][0-9])$"));
-        const QRegularExpressionMatch m = args.size() == 1 ? form.match(args.first()) : QRegularExpressionMatch();
-        if (!m.hasMatch()) {
+    std::optional<QTime> given;
+    if (!args.isEmpty()) {
+        given = args.size() == 1 ? HourMinute::parse(args.first()) : std::nullopt;
+        if (!given) {
             complain(QStringLiteral("expected one time from 00:00 to 23:59, got \"%1\"").arg(args.join(u' ')));
             return 2;
         }
-        hour = m.captured(1).toInt();
-        minute = m.captured(2).toInt();
     }
 
+    // The running clock says it, the time now read when it speaks. Should it refuse or not
+    // answer, the time is said here after all.
+    if (ClockService::isRunning()) {
+        const QVariantList parameter = given ? QVariantList{args.first()} : QVariantList();
+        if (ClockService::callRunning(QStringLiteral("ActivateAction"),
+                                      {QStringLiteral("say-time"), parameter, QVariantMap()}))
+            return 0;
+    }
+
+    const QTime time = given ? *given : TimeSource::now().time();
+    const int hour = time.hour(), minute = time.minute();
     VoicePlayer voice;
     QString error;
     if (!voice.Prepare(&error)) {

@@ -27,6 +27,7 @@
 #include <QContextMenuEvent>
 #include <QCursor>
 #include <QLabel>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QStyleHints>
 #include <QTimer>
@@ -258,13 +259,35 @@ void TF_clock::SayNumber(quint16 value, quint16 kind)
 
 void TF_clock::BitBtn1Click(QObject *Sender)
 {
-    const QTime now = TimeSource::now().time(); // one reading for both numbers
-    SayNumber(quint16(now.hour()), Composer::KindHour);
+    sayHoursMinutes(TimeSource::now().time(), Sender); // one reading for both numbers
+}
+
+void TF_clock::SayTime(const QTime &time)
+{
+    if (m_speaking > 0) {
+        m_timesToSay.append(time);
+        return;
+    }
+    sayHoursMinutes(time.isValid() ? time : TimeSource::now().time(), nullptr);
+}
+
+void TF_clock::sayHoursMinutes(const QTime &time, QObject *Sender)
+{
+    ++m_speaking;
+    const auto spoken = qScopeGuard([this] {
+        // The times asked for meanwhile follow from the event loop, each once the one before ends.
+        if (--m_speaking == 0 && !m_timesToSay.isEmpty())
+            QTimer::singleShot(0, this, [this] {
+                if (m_speaking == 0 && !m_timesToSay.isEmpty())
+                    ErrorBox::guard([&] { SayTime(m_timesToSay.takeFirst()); });
+            });
+    });
+    SayNumber(quint16(time.hour()), Composer::KindHour);
     // The say-time button was inverted by its press and has no mouse-up of its own: it gets
     // its look back here, between the hour and the minute.
     if (SaidFlag != 5 && qobject_cast<TKroz1_Image *>(Sender))
         ColorEffect(Sender, 4);
-    SayNumber(quint16(now.minute()), Composer::KindMinute);
+    SayNumber(quint16(time.minute()), Composer::KindMinute);
 }
 
 void TF_clock::Timer3Timer()

@@ -64,6 +64,10 @@ public:
     void SayDigit(quint16 n);
     void SayNumber(quint16 value, quint16 kind);
     void BitBtn1Click(QObject *Sender);
+    // Says `time` (hours and minutes) as the menu's say-time item says the time now; an invalid
+    // time is the time when the speech starts. Asked while the clock is speaking (a speech lets
+    // events through between its words), it is said after that speech, not inside it.
+    void SayTime(const QTime &time = QTime());
     void Timer3Timer();
     void N151Click(QObject *Sender);
 
@@ -128,9 +132,12 @@ private:
     TKroz1_Image *makeButton(const QString &picture, int left, int top, const QString &hint);
     QAction *makeItem(const QString &caption);
     void popupMenu(const QPoint &globalPos);
+    void sayHoursMinutes(const QTime &time, QObject *Sender);
 
     std::unique_ptr<VoicePlayer> m_voice;
     bool m_voiceStarted = false;
+    int m_speaking = 0;        // times being said, one inside another's events counted too
+    QList<QTime> m_timesToSay; // asked of SayTime during a speech: said, in turn, after it
     QTime m_handsShown; // the time the dial's hands show, so that a tick that moves none repaints nothing
     PiecePlayer *m_player;
     bool m_destroyed = false;

@@ -6,8 +6,8 @@
 class ConfigDir
 {
 public:
-    // The directory, without creating it: IniFile creates it (mode 0700) on the first write, so
-    // merely starting the clock leaves nothing behind. An empty or relative XDG_CONFIG_HOME is
+    // The directory, without creating it: IniFile creates it (mode 0700) on the first write, and
+    // the clock at start for its lock file and its watch on the alarm file. An empty or relative XDG_CONFIG_HOME is
     // ignored, as the XDG base directory rules ask.
     static QString path();
 

@@ -29,6 +29,7 @@ EXPECTED = [
     "/usr/share/applications/%s.desktop" % APP_ID,
     "/usr/share/tiktak/autostart/%s.desktop" % APP_ID,
     "/usr/share/metainfo/%s.metainfo.xml" % APP_ID,
+    "/usr/share/dbus-1/services/%s.service" % APP_ID,
     "/usr/share/man/man1/tiktak.1.gz",
     "/usr/share/man/man1/tiktak-say.1.gz",
     "/usr/share/doc/tiktak/copyright",
@@ -84,8 +85,14 @@ def check_package(deb):
         print(r.stdout + r.stderr)
     contents = run("dpkg-deb", "-c", deb).stdout
     absent = [p for p in EXPECTED if " ." + p + "\n" not in contents and " ." + p + " " not in contents]
-    check(not absent, "it holds the programs, menu entry, autostart template, metainfo, manuals, "
+    check(not absent, "it holds the programs, menu entry, autostart template, metainfo, bus service, manuals, "
           "copyright and icons (absent: %s)" % absent)
+    # The session bus starts the installed clock (the prefix is only known when cpack installs).
+    service = configparser.ConfigParser(interpolation=None)
+    service.optionxform = str
+    service.read(os.path.join(tree, "usr/share/dbus-1/services/%s.service" % APP_ID))
+    entry = dict(service["D-BUS Service"]) if service.has_section("D-BUS Service") else {}
+    check(entry == {"Name": APP_ID, "Exec": "/usr/bin/tiktak"}, "the bus service starts /usr/bin/tiktak: %s" % entry)
 
     # Running lintian as root is allowed but frowned on; the verdict is the same.
     r = run("lintian", "--fail-on", "error", "--tag-display-limit", "0", deb)

@@ -208,8 +208,10 @@ def read_only_folder(binary, shim):
             xdotool("key", "Return")
         box, _ = wait_for_window("^Тиктаковорчалька$", 5)
         check(box is not None, "read-only folder: the add shows the error box")
-        check(open(clock.alarms_path(), "rb").read() == before and sorted(os.listdir(clock.config)) == ["Alarms.ini"],
-              "read-only folder: the alarm file is untouched, nothing else is left there")
+        # (The clock's lock file was made at start, before the folder became read-only.)
+        check(open(clock.alarms_path(), "rb").read() == before
+              and sorted(os.listdir(clock.config)) == ["Alarms.ini", "tiktak.lock"],
+              "read-only folder: the alarm file is untouched, nothing else but the lock file is left there")
         os.remove(control)
         if box:
             xdotool("windowactivate", "--sync", box)

@@ -22,7 +22,8 @@ packages=(
     dpkg-dev file lintian             # the Debian package: dpkg-shlibdeps, and its check
     clang libclang-rt-14-dev          # the fuzzers: clang and its libFuzzer runtime
     valgrind                          # tools/memory_week.sh (massif) and tools/memcheck.sh
-    dbus-daemon                       # a session bus for the clock under tools/memcheck.sh
+    dbus-daemon                       # a private session bus for the tests and tools/memcheck.sh
+    libglib2.0-bin                    # gdbus, which calls the clock there
 )
 
 missing=()

@@ -1,0 +1,65 @@
+#include "platform/InstanceLock.h"
+
+#include "platform/ConfigDir.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QThread>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+namespace {
+
+// The process id in the file, 0 when there is none yet.
+qint64 readHolder(int fd)
+{
+    char text[32] = {};
+    const ssize_t n = ::pread(fd, text, sizeof text - 1, 0);
+    if (n <= 0)
+        return 0;
+    bool ok = false;
+    const qint64 pid = QByteArray(text, n).trimmed().toLongLong(&ok);
+    return ok && pid > 0 ? pid : 0;
+}
+
+} // namespace
+
+InstanceLock::InstanceLock(const QString &path)
+{
+    if (!ConfigDir::makePath(QFileInfo(path).path()))
+        return;
+    // Not inherited by what the clock starts (a browser for its home page): a child that outlived
+    // the clock would go on holding the lock.
+    m_fd = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (m_fd < 0)
+        return;
+    int locked;
+    do
+        locked = ::flock(m_fd, LOCK_EX | LOCK_NB);
+    while (locked != 0 && errno == EINTR);
+    if (locked != 0) {
+        if (errno == EWOULDBLOCK) {
+            m_state = State::HeldElsewhere;
+            // The holder writes its id just after it takes the lock.
+            for (int i = 0; i < 50 && !(m_holder = readHolder(m_fd)); ++i)
+                QThread::msleep(10);
+        }
+        ::close(std::exchange(m_fd, -1));
+        return;
+    }
+    m_state = State::Held;
+    // A full disk leaves the file empty: the lock holds all the same.
+    const QByteArray pid = QByteArray::number(qint64(::getpid())) + '\n';
+    if (::ftruncate(m_fd, 0) == 0) {
+        [[maybe_unused]] const ssize_t n = ::pwrite(m_fd, pid.constData(), size_t(pid.size()), 0);
+    }
+}
+
+InstanceLock::~InstanceLock()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
+}

@@ -1,0 +1,32 @@
+// One clock per settings folder, with or without a session bus: an advisory lock (flock) on a
+// file in the folder, held while the clock runs. The kernel lets it go when the process ends,
+// however it ends, so a killed clock never stops the next one. The holder writes its process id
+// into the file for the one that gives way to name.
+#pragma once
+
+#include <QString>
+
+class InstanceLock
+{
+public:
+    enum class State {
+        Held,        // this process holds the lock
+        HeldElsewhere, // another process does
+        Unavailable, // the file could not be made or locked: run without it
+    };
+
+    // Takes the lock on `path`, making the file (0600) and its folder (0700) as needed.
+    explicit InstanceLock(const QString &path);
+    ~InstanceLock();
+    InstanceLock(const InstanceLock &) = delete;
+    InstanceLock &operator=(const InstanceLock &) = delete;
+
+    State state() const { return m_state; }
+    // The process id the holder wrote, when another holds the lock; 0 when it wrote none.
+    qint64 holder() const { return m_holder; }
+
+private:
+    int m_fd = -1;
+    State m_state = State::Unavailable;
+    qint64 m_holder = 0;
+};

@@ -1,0 +1,142 @@
+// The clock saying a given time on request (as the session bus asks it to): the same words as its
+// say-time command, and never inside a speech already under way, which lets events through.
+#include "TestKit.h"
+#include "clock/Kroz1_Image.h"
+#include "clock/U_clock.h"
+#include "platform/PlatformError.h"
+#include "speech/Composer.h"
+#include "speech/PiecePlayer.h"
+
+#include <QAction>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <functional>
+
+namespace {
+
+class RecordingPlayer : public PiecePlayer
+{
+public:
+    void PlayPiece(qint32 start, qint32 end, qint32) override
+    {
+        if (failing)
+            throw PlatformError(QStringLiteral("No MCI device open"));
+        pieces << QStringLiteral("%1-%2").arg(start).arg(end);
+        if (onPiece)
+            onPiece();
+    }
+    QStringList pieces;
+    bool failing = false;
+    std::function<void()> onPiece;
+};
+
+// The pieces of "<hour> час… <minute> минут…" as the composer says them.
+QStringList spoken(const QTime &time)
+{
+    RecordingPlayer player;
+    Composer::SayNumber(player, quint16(time.hour()), Composer::KindHour, [] {});
+    Composer::SayNumber(player, quint16(time.minute()), Composer::KindMinute, [] {});
+    return player.pieces;
+}
+
+QDateTime today(const QTime &time)
+{
+    return QDateTime(QDate(2026, 12, 14), time);
+}
+
+} // namespace
+
+class TestSayTime : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_config;
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        qputenv("XDG_CONFIG_HOME", m_config.path().toLocal8Bit());
+    }
+
+    void cleanup()
+    {
+        TimeSource::set({});
+    }
+
+    void sameWordsAsTheSayTimeCommand_data()
+    {
+        QTest::addColumn<QTime>("time");
+        for (const QTime &t : {QTime(0, 0), QTime(1, 1), QTime(2, 22), QTime(11, 14), QTime(14, 30), QTime(21, 5),
+                               QTime(23, 59)})
+            QTest::newRow(qPrintable(t.toString(QStringLiteral("hh:mm")))) << t;
+    }
+
+    // A given time sounds as the menu's command sounds when the clock shows that time; no time
+    // given is the time now.
+    void sameWordsAsTheSayTimeCommand()
+    {
+        QFETCH(QTime, time);
+        RecordingPlayer player;
+        TF_clock clock(&player);
+        setNow(today(time.addSecs(42)));
+        clock.BitBtn1Click(clock.N2);
+        const QStringList byCommand = player.pieces;
+        QCOMPARE(byCommand, spoken(time));
+
+        setNow(today(time.addSecs(3 * 3600 + 7 * 60)));
+        player.pieces.clear();
+        clock.SayTime(time);
+        QCOMPARE(player.pieces, byCommand);
+
+        player.pieces.clear();
+        clock.SayTime();
+        QCOMPARE(player.pieces, spoken(time.addSecs(3 * 3600 + 7 * 60)));
+    }
+
+    // Requests that arrive while the clock speaks (delivered by the speech's own event processing)
+    // are each said whole after it, in the order they came; one asking for the time now reads it
+    // when its turn comes.
+    void requestsDuringASpeechFollowIt()
+    {
+        RecordingPlayer player;
+        TF_clock clock(&player);
+        setNow(today(QTime(21, 5)));
+        QMetaObject::invokeMethod(&clock, [&] { clock.SayTime(QTime(14, 30)); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(&clock, [&] { clock.SayTime(); }, Qt::QueuedConnection);
+        bool asked = false;
+        player.onPiece = [&] {
+            // And one during a requested speech, once the first request is under way.
+            if (!asked && player.pieces.size() == spoken(QTime(21, 5)).size() + 1) {
+                asked = true;
+                QMetaObject::invokeMethod(&clock, [&] { clock.SayTime(QTime(9, 0)); }, Qt::QueuedConnection);
+            }
+        };
+        clock.BitBtn1Click(clock.Kroz1_Image2); // the button's speech
+        QCOMPARE(player.pieces, spoken(QTime(21, 5)));
+        setNow(today(QTime(21, 6)));
+        const QStringList all =
+            spoken(QTime(21, 5)) + spoken(QTime(14, 30)) + spoken(QTime(21, 6)) + spoken(QTime(9, 0));
+        QTRY_COMPARE_WITH_TIMEOUT(player.pieces.size(), all.size(), 2000);
+        QCOMPARE(player.pieces, all);
+        QVERIFY(asked);
+        // Nothing more is left to say.
+        QTest::qWait(50);
+        QCOMPARE(player.pieces.size(), all.size());
+    }
+
+    // A speech that fails (no sound) does not leave the clock believing it still speaks.
+    void aFailedSpeechLeavesNothingWaiting()
+    {
+        RecordingPlayer player;
+        TF_clock clock(&player);
+        player.failing = true;
+        QVERIFY_THROWS_EXCEPTION(PlatformError, clock.SayTime(QTime(14, 30)));
+        player.failing = false;
+        clock.SayTime(QTime(9, 0));
+        QCOMPARE(player.pieces, spoken(QTime(9, 0)));
+    }
+};
+
+QTEST_MAIN(TestSayTime)
+#include "tst_saytime.moc"
