@@ -252,23 +252,22 @@ def no_voice(binary, say, env):
         code, out, _ = gdbus("ActivateAction", "say-time", "[]", "{}")
         check(code != 0 and "org.freedesktop.DBus.Error.Failed" in out and "no voice" in out,
               "it refuses say-time: %s" % out)
-        # tiktak-say, refused by the clock, says the time itself (which takes over 3 s).
-        with Recording() as heard:
-            started = time.time()
-            r = subprocess.run([say, "12:34"], env=env, capture_output=True, text=True, timeout=20)
-            took = time.time() - started
-        check(r.returncode == 0 and took > 3 and heard.loud > 1.0,
-              "tiktak-say 12:34 then speaks by itself: exit code %d after %.2f s, %.2f s of speech %s"
-              % (r.returncode, took, heard.loud, r.stderr.strip()))
+        # tiktak-say, refused by the clock, says the time itself.
+        says_by_itself(say, env, "tiktak-say 12:34 then")
     finally:
         stop(clock)
+    says_by_itself(say, env, "with no clock tiktak-say 12:34")
+
+
+def says_by_itself(say, env, what):
+    """tiktak-say 12:34 speaks in its own process, which takes over 3 s, and exits with 0."""
     with Recording() as heard:
         started = time.time()
         r = subprocess.run([say, "12:34"], env=env, capture_output=True, text=True, timeout=20)
         took = time.time() - started
     check(r.returncode == 0 and took > 3 and heard.loud > 1.0,
-          "with no clock tiktak-say 12:34 speaks by itself: exit code %d after %.2f s, %.2f s of speech %s"
-          % (r.returncode, took, heard.loud, r.stderr.strip()))
+          "%s speaks by itself: exit code %d after %.2f s, %.2f s of speech %s"
+          % (what, r.returncode, took, heard.loud, r.stderr.strip()))
 
 
 def activation(binary, data, env):
