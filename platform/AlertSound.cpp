@@ -103,7 +103,7 @@ private:
             m_requests.pop_front();
             lock.unlock();
             if (!playTheme(context, text))
-                playTone();
+                playTone(text);
             lock.lock();
         }
         lock.unlock();
@@ -117,7 +117,8 @@ private:
         ca_context *context = nullptr;
         if (!m_canberra.load() || m_canberra.create(&context) != CA_SUCCESS)
             return nullptr;
-        m_canberra.changeProps(context, CA_PROP_APPLICATION_NAME, "tiktak", nullptr);
+        m_canberra.changeProps(context, CA_PROP_APPLICATION_NAME, TIKTAK_TITLE, CA_PROP_APPLICATION_ID, TIKTAK_APP_ID,
+                               CA_PROP_APPLICATION_ICON_NAME, "tiktak", nullptr);
         return context;
     }
 
@@ -130,8 +131,10 @@ private:
         // Returns once the sound has started (or failed to); the theme's stream plays on in
         // the library's own thread.
         const auto play = [&] {
-            return m_canberra.play(context, 0, CA_PROP_EVENT_ID, m_eventId.constData(),
-                                   CA_PROP_EVENT_DESCRIPTION, text.toUtf8().constData(), nullptr);
+            const QByteArray what = text.toUtf8();
+            return m_canberra.play(context, 0, CA_PROP_EVENT_ID, m_eventId.constData(), CA_PROP_EVENT_DESCRIPTION,
+                                   what.constData(), CA_PROP_MEDIA_NAME, what.constData(), CA_PROP_MEDIA_ROLE,
+                                   "event", nullptr);
         };
         int result = play();
         if (result != CA_SUCCESS && result != CA_ERROR_NOTFOUND) {
@@ -146,11 +149,12 @@ private:
 
     // Plays the tone through a stream of our own and waits for it to end, or for the end of
     // the thread.
-    void playTone()
+    void playTone(const QString &text)
     {
         const WaveFile tone = AlertSound::tone();
         const int ms = int(qint64(tone.samples.size()) * 1000 / tone.sampleRate);
         AudioOutput output;
+        output.setMediaName(text);
         if (!output.open(tone))
             return; // no sound output at all: the reminder stays silent
         output.play(0, ms);

@@ -61,9 +61,10 @@ class AudioOutput::Worker
 public:
     // With a path, the recording is kept in memory only while the stream is in use, and read
     // from that file again when it is next needed.
-    Worker(WaveFile recording, QString path)
+    Worker(WaveFile recording, QString path, QString mediaName)
         : m_recording(std::move(recording))
         , m_path(std::move(path))
+        , m_mediaName(std::move(mediaName))
         , m_rate(m_recording.sampleRate)
         , m_rampFrames(m_rate * RampMs / 1000)
         , m_queueFrames(qint64(m_rate) * QueueMs / 1000)
@@ -131,7 +132,8 @@ private:
     {
         m_written = 0;
         m_quietSince = Clock::now();
-        return m_stream.open(m_rate, qint64(m_rate) * 2 * BufferMs / 1000, m_queueFrames * 2, ConnectTimeoutMs);
+        return m_stream.open(m_rate, qint64(m_rate) * 2 * BufferMs / 1000, m_queueFrames * 2, ConnectTimeoutMs,
+                             m_mediaName);
     }
 
     void disconnectStream()
@@ -283,6 +285,7 @@ private:
 
     WaveFile m_recording;
     const QString m_path;
+    const QString m_mediaName;
     const int m_rate;
     const qint64 m_rampFrames;
     const qint64 m_queueFrames;
@@ -348,7 +351,7 @@ bool AudioOutput::open(WaveFile recording, const QString &path, QString *error)
         QString error;
     };
     auto answer = std::make_shared<Answer>();
-    auto worker = std::make_shared<Worker>(std::move(recording), path);
+    auto worker = std::make_shared<Worker>(std::move(recording), path, m_mediaName);
     QThread *thread = QThread::create([worker, answer] {
         worker->run([&answer](const QString &e) {
             answer->error = e;

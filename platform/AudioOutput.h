@@ -45,6 +45,10 @@ public:
     // Disconnects the stream. Never fails.
     void close();
 
+    // What the stream plays, as the desktop's volume mixer shows it; applies to streams opened
+    // afterwards.
+    void setMediaName(const QString &name) { m_mediaName = name; }
+
 private:
     class Worker;
 
@@ -55,6 +59,7 @@ private:
 
     std::shared_ptr<Worker> m_worker;
     QThread *m_thread = nullptr;
+    QString m_mediaName;
     int m_rate = 0;
     qint64 m_frames = 0;
 };

@@ -40,7 +40,7 @@ PulseLibrary::PulseLibrary()
     TIKTAK_PULSE_CALL(contextDisconnect, pa_context_disconnect);
     TIKTAK_PULSE_CALL(contextUnref, pa_context_unref);
     TIKTAK_PULSE_CALL(operationUnref, pa_operation_unref);
-    TIKTAK_PULSE_CALL(streamNew, pa_stream_new);
+    TIKTAK_PULSE_CALL(streamNew, pa_stream_new_with_proplist);
     TIKTAK_PULSE_CALL(streamConnectPlayback, pa_stream_connect_playback);
     TIKTAK_PULSE_CALL(streamGetState, pa_stream_get_state);
     TIKTAK_PULSE_CALL(streamGetDeviceName, pa_stream_get_device_name);

@@ -36,7 +36,7 @@ public:
     decltype(&pa_context_unref) contextUnref = nullptr;
     decltype(&pa_operation_unref) operationUnref = nullptr;
 
-    decltype(&pa_stream_new) streamNew = nullptr;
+    decltype(&pa_stream_new_with_proplist) streamNew = nullptr;
     decltype(&pa_stream_connect_playback) streamConnectPlayback = nullptr;
     decltype(&pa_stream_get_state) streamGetState = nullptr;
     decltype(&pa_stream_get_device_name) streamGetDeviceName = nullptr;

@@ -42,7 +42,7 @@ struct PulseStreamEvents
     }
 };
 
-QString PulseStream::open(int rate, qint64 bufferBytes, qint64 startBytes, int timeoutMs)
+QString PulseStream::open(int rate, qint64 bufferBytes, qint64 startBytes, int timeoutMs, const QString &mediaName)
 {
     close();
     const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
@@ -54,10 +54,13 @@ QString PulseStream::open(int rate, qint64 bufferBytes, qint64 startBytes, int t
     if (!m_loop)
         return QStringLiteral("No sound output device");
     m_pulse->loopSetName(m_loop, "tiktak-pulse");
+    // How the desktop's volume mixer names the clock and its sounds; the role lets the desktop's
+    // rules for event sounds (their own volume, ducking) apply.
     pa_proplist *props = m_pulse->proplistNew();
-    m_pulse->proplistSets(props, PA_PROP_APPLICATION_NAME, "tiktak");
-    m_pulse->proplistSets(props, PA_PROP_APPLICATION_ID, "tiktak");
-    m_context = m_pulse->contextNew(m_pulse->loopGetApi(m_loop), "tiktak", props);
+    m_pulse->proplistSets(props, PA_PROP_APPLICATION_NAME, TIKTAK_TITLE);
+    m_pulse->proplistSets(props, PA_PROP_APPLICATION_ID, TIKTAK_APP_ID);
+    m_pulse->proplistSets(props, PA_PROP_APPLICATION_ICON_NAME, "tiktak");
+    m_context = m_pulse->contextNew(m_pulse->loopGetApi(m_loop), TIKTAK_TITLE, props);
     m_pulse->proplistFree(props);
     if (!m_context || m_pulse->loopStart(m_loop) < 0) {
         close();
@@ -87,7 +90,11 @@ QString PulseStream::open(int rate, qint64 bufferBytes, qint64 startBytes, int t
         error = QStringLiteral("No sound output device");
     } else {
         const pa_sample_spec spec{PA_SAMPLE_S16LE, quint32(rate), 1};
-        m_stream = m_pulse->streamNew(m_context, "tiktak", &spec, nullptr);
+        const QByteArray name = (mediaName.isEmpty() ? QStringLiteral(TIKTAK_TITLE) : mediaName).toUtf8();
+        pa_proplist *streamProps = m_pulse->proplistNew();
+        m_pulse->proplistSets(streamProps, PA_PROP_MEDIA_ROLE, "event");
+        m_stream = m_pulse->streamNew(m_context, name.constData(), &spec, nullptr, streamProps);
+        m_pulse->proplistFree(streamProps);
         // The target length and the start threshold are asked for; the server chooses the rest.
         // Left to the server, the threshold was the target length less one request (60 of
         // 80 ms), so a stream waking from idle waited 20 ms longer than needed for its first

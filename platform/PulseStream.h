@@ -20,9 +20,11 @@ public:
 
     // Connects to the sound server and opens a 16-bit mono stream at `rate` on the server's
     // default output, asking the server to keep `bufferBytes` queued; a stream that ran dry plays
-    // again as soon as `startBytes` are queued. Gives up after timeoutMs.
+    // again as soon as `startBytes` are queued. Gives up after timeoutMs. The stream is an event
+    // sound of the clock's, named by mediaName in the desktop's volume mixer.
     // Returns an empty string, or why there is no stream.
-    QString open(int rate, qint64 bufferBytes, qint64 startBytes, int timeoutMs);
+    QString open(int rate, qint64 bufferBytes, qint64 startBytes, int timeoutMs,
+                 const QString &mediaName = QString());
 
     // The connection and the stream are both alive. A server that was stopped or restarted
     // leaves the stream dead for good.

@@ -118,6 +118,7 @@ bool VoicePlayer::Prepare(QString *error)
         m_voiceFile = writeVoiceFile(wave);
         releasePages(wave);
         QString reason;
+        m_output.setMediaName(QStringLiteral("Время"));
         if (!m_output.open(m_voiceFile, &reason))
             throw PlatformError(reason);
         return true;

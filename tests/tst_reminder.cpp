@@ -1,9 +1,11 @@
 // The reminder on the desktop: its alert sound reaches the sound server, and its "Warning" boxes
-// open without holding up the alarm checks.
+// open without holding up the alarm checks. The clock's streams as a volume mixer sees them.
 #include "SinkRecorder.h"
+#include "SliceMatcher.h"
 #include "platform/AlertSound.h"
 #include "platform/Reminder.h"
 #include "platform/ReminderBox.h"
+#include "speech/VoicePlayer.h"
 
 #include <QAbstractButton>
 #include <QAccessible>
@@ -12,6 +14,8 @@
 #include <QFile>
 #include <QMessageBox>
 #include <QPointer>
+#include <QProcess>
+#include <QRegularExpression>
 #include <QTest>
 #include <QTimer>
 
@@ -55,10 +59,11 @@ Heard listen(const std::function<void()> &request, int ms)
             break;
         }
     }
-    // The middle of the first beep: the sink plays it bit for bit (same rate, mono, full volume).
+    // The middle of the first beep: PulseAudio's sink plays it bit for bit (same rate, mono,
+    // full volume); PipeWire's resamples it, and it is found by correlation.
     const std::vector<qint16> tone = AlertSound::tone().samples;
-    const auto middle = tone.begin() + qint64(tone.size()) / 6;
-    heard.tone = std::search(s.begin(), s.end(), middle - 200, middle + 200) != s.end();
+    const qint16 *middle = tone.data() + qint64(tone.size()) / 6;
+    heard.tone = SliceMatcher::search(s, middle - 200, 400, SliceMatcher::forTestServer()) >= 0;
     return heard;
 }
 
@@ -83,6 +88,23 @@ QStringList accessibleNames(QAccessibleInterface *node, QAccessible::Role role)
     for (int i = 0; i < node->childCount(); ++i)
         names << accessibleNames(node->child(i), role);
     return names;
+}
+
+// The properties of each stream playing on the test server, as a volume mixer reads them.
+QList<QMap<QString, QString>> sinkInputs()
+{
+    QProcess pactl;
+    pactl.start(QStringLiteral("pactl"), {QStringLiteral("list"), QStringLiteral("sink-inputs")});
+    pactl.waitForFinished();
+    QList<QMap<QString, QString>> inputs;
+    static const QRegularExpression property(QStringLiteral("^\\s+([a-z._]+) = \"(.*)\"$"));
+    for (const QString &line : QString::fromUtf8(pactl.readAllStandardOutput()).split(u'\n')) {
+        if (line.startsWith(QStringLiteral("Sink Input #")))
+            inputs.append(QMap<QString, QString>());
+        else if (const QRegularExpressionMatch m = property.match(line); m.hasMatch() && !inputs.isEmpty())
+            inputs.last().insert(m.captured(1), m.captured(2));
+    }
+    return inputs;
 }
 
 } // namespace
@@ -225,6 +247,43 @@ private Q_SLOTS:
         QVERIFY2(!first.isNull() && first->isVisible(), "the first reminder's box is not open");
         QVERIFY2(ticks >= 7, qPrintable(QStringLiteral("%1 ticks in 1 s").arg(ticks)));
         QCOMPARE(openBoxes().size(), 2);
+    }
+
+    void streamsNamedForTheMixer_data()
+    {
+        QTest::addColumn<QString>("sound");
+        QTest::addColumn<QString>("mediaName");
+        QTest::newRow("the theme's alarm") << "theme" << "07:30Подъём";
+        QTest::newRow("our own tone") << "tone" << "07:30Подъём";
+        QTest::newRow("the voice") << "voice" << "Время";
+    }
+
+    // A volume mixer shows each of the clock's sounds under the clock's name and icon, says what
+    // plays, and can apply the desktop's rules for event sounds to it.
+    void streamsNamedForTheMixer()
+    {
+        QFETCH(QString, sound);
+        QFETCH(QString, mediaName);
+        AlertSound alert(sound == u"theme" ? QByteArray(AlertSound::AlarmEvent) : QByteArray("tiktak-no-such-sound"));
+        VoicePlayer voice;
+        if (sound == u"voice") {
+            QString error;
+            QVERIFY2(voice.Prepare(&error), qPrintable(error)); // its stream stays connected for a while
+        } else {
+            alert.play(mediaName);
+        }
+        QList<QMap<QString, QString>> inputs;
+        QElapsedTimer waited;
+        waited.start();
+        while ((inputs = sinkInputs()).isEmpty() && waited.elapsed() < 2000)
+            QTest::qWait(20);
+        QCOMPARE(inputs.size(), 1);
+        const QMap<QString, QString> &p = inputs.first();
+        QCOMPARE(p.value(QStringLiteral("application.name")), QStringLiteral("Тиктаковорчалька"));
+        QCOMPARE(p.value(QStringLiteral("application.icon_name")), QStringLiteral("tiktak"));
+        QCOMPARE(p.value(QStringLiteral("application.id")), QStringLiteral("io.github.tiktak_clock.tiktak"));
+        QCOMPARE(p.value(QStringLiteral("media.name")), mediaName);
+        QCOMPARE(p.value(QStringLiteral("media.role")), QStringLiteral("event"));
     }
 
     // Without any sound server the reminder is silent, and still shown.
