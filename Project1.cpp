@@ -144,7 +144,10 @@ int main(int argc, char *argv[])
     });
     const int code = app.exec();
     service.withdraw();
-    F_clock.FormDestroy(); // settings saved and voice released before the application goes
+    // The alarms and then the settings are written first; only then is the voice released, which
+    // may wait for a sound server that does not answer (half a second at most). The reminder's
+    // sound ends with the application, waiting half a second at most too.
     Form1.FormDestroy();
+    F_clock.FormDestroy(); // settings saved and voice released before the application goes
     return code;
 }

@@ -25,6 +25,10 @@ constexpr int ToneRampMs = 10;
 constexpr double ToneLevel = 0.5;
 // How long the tone's stream stays connected after the tone, so that its end is heard.
 constexpr int ToneTailMs = 300;
+// How long the end of the alert sound waits for its thread. libcanberra's calls (connecting,
+// playing, ending a context) wait for the sound server without a limit, and opening the tone's
+// stream waits up to three seconds: a thread held there longer is left behind, never joined.
+constexpr auto EndWithin = std::chrono::milliseconds(500);
 
 } // namespace
 
@@ -61,24 +65,32 @@ private:
 };
 
 // Everything that may wait on the sound server (loading the theme's driver, connecting,
-// decoding the file, opening our own stream) runs in this thread, never in the caller's.
+// decoding the file, opening our own stream) runs in this thread, never in the caller's. The
+// thread is detached and holds the worker: whoever ends it waits only so long.
 class AlertSound::Worker
 {
 public:
     explicit Worker(QByteArray eventId)
         : m_eventId(std::move(eventId))
-        , m_thread([this] { run(); })
     {
     }
 
-    ~Worker()
+    static std::shared_ptr<Worker> start(QByteArray eventId)
     {
-        {
-            std::lock_guard lock(m_mutex);
-            m_finishing = true;
-        }
+        auto worker = std::make_shared<Worker>(std::move(eventId));
+        std::thread([worker] { worker->run(); }).detach();
+        return worker;
+    }
+
+    // Asks the thread to end and waits for that up to `limit`; false when it has not ended.
+    bool finish(std::chrono::milliseconds limit)
+    {
+        std::unique_lock lock(m_mutex);
+        m_finishing = true;
+        if (m_toneOutput)
+            m_toneOutput->setOpenCancelled(true); // stops waiting for the server at once
         m_wake.notify_one();
-        m_thread.join();
+        return m_endedChanged.wait_for(lock, limit, [this] { return m_ended; });
     }
 
     void request(const QString &text)
@@ -110,6 +122,9 @@ private:
         // Cancels a theme sound still playing.
         if (context)
             m_canberra.destroy(context);
+        lock.lock();
+        m_ended = true;
+        m_endedChanged.notify_all();
     }
 
     ca_context *newContext()
@@ -155,10 +170,17 @@ private:
         const int ms = int(qint64(tone.samples.size()) * 1000 / tone.sampleRate);
         AudioOutput output;
         output.setMediaName(text);
-        if (!output.open(tone))
+        {
+            std::lock_guard lock(m_mutex);
+            output.setOpenCancelled(m_finishing);
+            m_toneOutput = &output;
+        }
+        const bool opened = output.open(tone);
+        std::unique_lock lock(m_mutex);
+        m_toneOutput = nullptr;
+        if (!opened)
             return; // no sound output at all: the reminder stays silent
         output.play(0, ms);
-        std::unique_lock lock(m_mutex);
         m_wake.wait_for(lock, std::chrono::milliseconds(ms + ToneTailMs), [this] { return m_finishing; });
     }
 
@@ -168,15 +190,20 @@ private:
     std::condition_variable m_wake;
     std::deque<QString> m_requests; // guarded by m_mutex
     bool m_finishing = false;       // guarded by m_mutex
-    std::thread m_thread;
+    bool m_ended = false;           // guarded by m_mutex
+    AudioOutput *m_toneOutput = nullptr; // the tone's output while it opens; guarded by m_mutex
+    std::condition_variable m_endedChanged;
 };
 
 AlertSound::AlertSound(QByteArray eventId)
-    : m_worker(std::make_unique<Worker>(std::move(eventId)))
+    : m_worker(Worker::start(std::move(eventId)))
 {
 }
 
-AlertSound::~AlertSound() = default;
+AlertSound::~AlertSound()
+{
+    m_worker->finish(EndWithin);
+}
 
 void AlertSound::play(const QString &text)
 {

@@ -17,7 +17,8 @@ public:
 
     // Plays the named sound of the theme; nothing is loaded or connected before the first play().
     explicit AlertSound(QByteArray eventId = AlarmEvent);
-    // Stops whatever is still sounding.
+    // Stops whatever is still sounding. Waits for that at most half a second: a sound server that
+    // does not answer holds the sound's thread, which is then left to itself.
     ~AlertSound();
     AlertSound(const AlertSound &) = delete;
     AlertSound &operator=(const AlertSound &) = delete;
@@ -31,5 +32,5 @@ public:
 
 private:
     class Worker;
-    std::unique_ptr<Worker> m_worker;
+    std::shared_ptr<Worker> m_worker; // shared with its thread, which may outlive this
 };

@@ -51,6 +51,9 @@ std::atomic<int> closeAfterMs{10000};
 // little longer for the output thread's answer.
 constexpr int ConnectTimeoutMs = 2500;
 constexpr int OpenTimeoutMs = 3000;
+// How long close() waits for the output thread to end. Told to finish, it stops waiting for the
+// server within a millisecond; this is only the limit should anything else hold it.
+constexpr int CloseTimeoutMs = 500;
 
 } // namespace
 
@@ -72,6 +75,7 @@ public:
         , m_chunk(size_t(m_rate * TickMs / 1000))
         , m_closeAfterMs(closeAfterMs)
     {
+        m_stream.cancelWith(&m_cancelled);
     }
 
     // Hands a slice over from the caller's thread; a warm-up (no slice) only connects the
@@ -89,15 +93,19 @@ public:
         m_wake.notify_one();
     }
 
-    // Asks the thread to disconnect and end.
+    // Asks the thread to disconnect and end; a connection being set up is given up at once.
     void finish()
     {
+        cancel();
         {
             std::lock_guard lock(m_mutex);
             m_finishing = true;
         }
         m_wake.notify_one();
     }
+
+    // Makes a connection being set up, and every later one, fail at once. Any thread.
+    void cancel() { m_cancelled = true; }
 
     // The thread's body: connects the stream, reports the outcome through `opened`, then plays
     // requests until asked to finish.
@@ -297,6 +305,7 @@ private:
     std::condition_variable m_wake;
     Request m_request;       // guarded by m_mutex
     bool m_finishing = false; // guarded by m_mutex
+    std::atomic<bool> m_cancelled{false};
 
     PulseStream m_stream;
     bool m_playing = false;
@@ -359,9 +368,23 @@ bool AudioOutput::open(WaveFile recording, const QString &path, QString *error)
         });
     });
     thread->setObjectName(QStringLiteral("tiktak-audio"));
+    {
+        std::lock_guard lock(m_openMutex);
+        if (m_openCancelled) {
+            delete thread;
+            *error = QStringLiteral("The sound output was released");
+            return false;
+        }
+        m_opening = worker;
+    }
     thread->start();
 
-    if (!answer->done.tryAcquire(1, OpenTimeoutMs)) {
+    const bool answered = answer->done.tryAcquire(1, OpenTimeoutMs);
+    {
+        std::lock_guard lock(m_openMutex);
+        m_opening.reset();
+    }
+    if (!answered) {
         // The server does not answer. Waiting for the thread would freeze the caller: it is
         // told to end as soon as the call that blocks it returns, and left to itself.
         *error = QStringLiteral("The sound server does not answer");
@@ -401,13 +424,28 @@ void AudioOutput::warmUp()
         m_worker->request(0, 0, Clock::now(), true);
 }
 
+void AudioOutput::setOpenCancelled(bool cancelled)
+{
+    std::lock_guard lock(m_openMutex);
+    m_openCancelled = cancelled;
+    if (cancelled && m_opening)
+        m_opening->cancel();
+}
+
 void AudioOutput::close()
 {
     if (!m_thread)
         return;
     m_worker->finish();
-    m_thread->wait();
-    delete m_thread;
+    if (!m_thread->wait(QDeadlineTimer(CloseTimeoutMs))) {
+        // Held by something that does not end: the thread keeps the worker, and is deleted once
+        // it ends (should that be before the program does).
+        QObject::connect(m_thread, &QThread::finished, m_thread, &QObject::deleteLater);
+        if (m_thread->wait(0))
+            delete m_thread; // ended meanwhile; its queued deletion goes with it
+    } else {
+        delete m_thread;
+    }
     m_thread = nullptr;
     m_worker.reset();
 }

@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <memory>
+#include <mutex>
 
 class QThread;
 class WaveFile;
@@ -42,8 +43,13 @@ public:
     // opened afterwards.
     static void setCloseAfter(int ms);
 
-    // Disconnects the stream. Never fails.
+    // Disconnects the stream. Never fails, and waits for the output thread at most half a second:
+    // one still held by the sound server then is left to end by itself.
     void close();
+
+    // While set, open() fails at once, and an open() running in another thread stops waiting for
+    // the sound server and fails within milliseconds. May be called from any thread.
+    void setOpenCancelled(bool cancelled);
 
     // What the stream plays, as the desktop's volume mixer shows it; applies to streams opened
     // afterwards.
@@ -59,6 +65,9 @@ private:
 
     std::shared_ptr<Worker> m_worker;
     QThread *m_thread = nullptr;
+    std::mutex m_openMutex;               // guards the two below, which another thread may use
+    std::shared_ptr<Worker> m_opening;    // the worker open() is waiting for
+    bool m_openCancelled = false;
     QString m_mediaName;
     int m_rate = 0;
     qint64 m_frames = 0;

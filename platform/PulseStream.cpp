@@ -67,10 +67,11 @@ QString PulseStream::open(int rate, qint64 bufferBytes, qint64 startBytes, int t
         return QStringLiteral("No sound output device");
     }
 
-    // Waits, with the lock held, until `settled` says the setup is over; false on timeout.
+    // Waits, with the lock held, until `settled` says the setup is over; false on timeout or when
+    // cancelled.
     const auto waitFor = [&](auto settled) {
         while (!settled()) {
-            if (Clock::now() >= deadline)
+            if (Clock::now() >= deadline || (m_cancel && *m_cancel))
                 return false;
             m_pulse->loopUnlock(m_loop);
             std::this_thread::sleep_for(PollStep);

@@ -5,6 +5,8 @@
 #include <QString>
 #include <QtGlobal>
 
+#include <atomic>
+
 class PulseLibrary;
 struct pa_context;
 struct pa_stream;
@@ -46,6 +48,11 @@ public:
 
     bool isOpen() const { return m_loop != nullptr; }
 
+    // While *flag is true, open() gives up at once instead of waiting for the server's answer:
+    // another thread sets it to have this one end without waiting out a server that does not
+    // answer. The flag must outlive the stream.
+    void cancelWith(const std::atomic<bool> *flag) { m_cancel = flag; }
+
 private:
     bool readyLocked() const;
     friend struct PulseStreamEvents; // the server's notices, in the main loop's thread
@@ -55,4 +62,5 @@ private:
     pa_context *m_context = nullptr;
     pa_stream *m_stream = nullptr;
     bool m_offDefault = false; // under the main loop's lock
+    const std::atomic<bool> *m_cancel = nullptr;
 };

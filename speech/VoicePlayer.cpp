@@ -90,6 +90,18 @@ void VoicePlayer::waitPrepared()
         m_preparing.join();
 }
 
+bool VoicePlayer::waitPrepared(std::chrono::milliseconds limit)
+{
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (!m_prepared) {
+        if (std::chrono::steady_clock::now() >= deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    waitPrepared(); // only the call of `done` is left of it
+    return true;
+}
+
 void VoicePlayer::WarmUp()
 {
     // A stream being connected right now is as warm as it gets: do not wait for it.
@@ -131,7 +143,11 @@ bool VoicePlayer::Prepare(QString *error)
 
 void VoicePlayer::Release()
 {
+    // A preparation waiting for a sound server that does not answer would hold the caller (the
+    // program's exit) for seconds: it gives up instead, within milliseconds.
+    m_output.setOpenCancelled(true);
     waitPrepared();
+    m_output.setOpenCancelled(false);
     m_output.close();
     if (!m_voiceFile.isEmpty()) {
         ::unlink(QFile::encodeName(m_voiceFile).constData());
@@ -141,8 +157,9 @@ void VoicePlayer::Release()
 
 void VoicePlayer::PlayPiece(qint32 start, qint32 end, qint32 adjust)
 {
-    waitPrepared();
-    if (!m_output.isOpen())
+    // The caller is the clock's window thread: a preparation held by a sound server that does not
+    // answer would freeze the clock until it gives up.
+    if (!waitPrepared(PreparedWithin) || !m_output.isOpen())
         throw PlatformError(QStringLiteral("No MCI device open"));
     // A piece asked for as soon as the previous one's wait is over follows on from the moment
     // that wait ended, not from when this thread got the processor back: a sleeping thread is

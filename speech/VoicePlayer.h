@@ -25,17 +25,19 @@ public:
     bool Prepare(QString *error = nullptr);
     // The same on a thread of its own, so that a window does not wait for the sound server before
     // it appears; `done` is then called with the outcome on that thread. Every other call waits
-    // for the preparation to end first.
+    // for the preparation to end first (PlayPiece for PreparedWithin at most).
     void PrepareInBackground(std::function<void(bool ok, const QString &error)> done);
 
-    // Closes the player and deletes the voice file. Never fails.
+    // Closes the player and deletes the voice file. Never fails; a preparation still waiting for
+    // the sound server gives up at once.
     void Release();
 
     bool isOpen() { return waitPrepared(), m_output.isOpen(); }
     QString voiceFile() { return waitPrepared(), m_voiceFile; }
 
     // Requests the slice and sleeps out its length; throws PlatformError when the player is not
-    // open. A piece asked for within FollowOnWithin of the end of the previous piece's wait is
+    // open, or is still being prepared PreparedWithin after the call (the sound server does not
+    // answer). A piece asked for within FollowOnWithin of the end of the previous piece's wait is
     // timed from that end, so that late wake-ups do not add up over a spoken time.
     void PlayPiece(qint32 start, qint32 end, qint32 adjust) override;
     void WarmUp() override;
@@ -44,9 +46,13 @@ public:
     static QString tempDirectory();
 
     static constexpr std::chrono::milliseconds FollowOnWithin{20};
+    // How long a piece waits for a preparation still running.
+    static constexpr std::chrono::milliseconds PreparedWithin{1000};
 
 private:
     void waitPrepared();
+    // The same, for at most `limit`; false when the preparation is still running then.
+    bool waitPrepared(std::chrono::milliseconds limit);
 
     AudioOutput m_output;
     std::thread m_preparing;

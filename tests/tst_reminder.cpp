@@ -254,7 +254,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("sound");
         QTest::addColumn<QString>("mediaName");
         QTest::newRow("the theme's alarm") << "theme" << "07:30Подъём";
-        QTest::newRow("our own tone") << "tone" << "07:30Подъём";
+        QTest::newRow("our own tone") << "tone" << "07:35Ещё раз";
         QTest::newRow("the voice") << "voice" << "Время";
     }
 
@@ -272,11 +272,14 @@ private Q_SLOTS:
         } else {
             alert.play(mediaName);
         }
+        // Sounds of the tests before may still be playing: this one is found by what it plays.
         QList<QMap<QString, QString>> inputs;
         QElapsedTimer waited;
         waited.start();
-        while ((inputs = sinkInputs()).isEmpty() && waited.elapsed() < 2000)
-            QTest::qWait(20);
+        do {
+            inputs = sinkInputs();
+            inputs.removeIf([&](const auto &p) { return p.value(QStringLiteral("media.name")) != mediaName; });
+        } while (inputs.isEmpty() && waited.elapsed() < 2000 && (QTest::qWait(20), true));
         QCOMPARE(inputs.size(), 1);
         const QMap<QString, QString> &p = inputs.first();
         QCOMPARE(p.value(QStringLiteral("application.name")), QStringLiteral("Тиктаковорчалька"));
