@@ -5,4 +5,7 @@ set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 build=${1:?usage: bench/speech.sh BUILD_DIR [TIMES [IDLE_SECONDS]]}
 shift
-exec "$here/../tests/with-pulse.sh" "$build/bench/bench_speech" "$@"
+# TIKTAK_SOUND_SERVER=pipewire measures against PipeWire as a desktop runs it instead.
+server=with-pulse.sh
+[ "${TIKTAK_SOUND_SERVER:-}" = pipewire ] && server=with-pipewire.sh
+exec "$here/../tests/$server" "$build/bench/bench_speech" "$@"

@@ -5,6 +5,7 @@
 #include "platform/WaveFile.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 namespace {
 
@@ -16,13 +17,13 @@ double ms(std::chrono::steady_clock::duration d)
 } // namespace
 
 std::vector<PieceOutcome> analysePlayback(const WaveFile &voice, const SinkRecorder &recorder,
-                                          const std::vector<TimedRequest> &requests)
+                                          const std::vector<TimedRequest> &requests, SliceMatcher::Compare how)
 {
     const int rate = voice.sampleRate;
     const auto frames = [rate](double msecs) { return qint64(msecs * rate / 1000); };
     const qint64 ramp = frames(5);
     const qint64 tolerance = frames(10);
-    SliceMatcher matcher(voice.samples, recorder.samples(), ramp);
+    SliceMatcher matcher(voice.samples, recorder.samples(), ramp, how);
 
     std::vector<PieceOutcome> out(requests.size());
     // The last piece found, from which the next ones are expected at their request distance.
@@ -49,13 +50,12 @@ std::vector<PieceOutcome> analysePlayback(const WaveFile &voice, const SinkRecor
             continue;
         }
         slack = frames(50);
-        o.exact = matcher.mismatches(onset, s, audible - (followed ? tolerance : 0)) == 0;
+        o.exact = matcher.intact(onset, s, audible - (followed ? tolerance : 0));
         const qint64 cut = s + audible + tolerance;
-        if (followed && r.adjust < 0 && cut < e - ramp) {
-            const qint64 tail = std::count_if(voice.samples.begin() + cut, voice.samples.begin() + e - ramp,
-                                              [](qint16 v) { return v != 0; });
-            o.tailPlayed = tail > 0 && matcher.audibleMatches(onset + (cut - s), cut, e - ramp) >= tail / 10;
-        }
+        if (followed && r.adjust < 0 && cut < e - ramp)
+            o.tailPlayed = matcher.sounded(onset + (cut - s), cut, e - ramp);
+        o.onset = onset;
+        o.end = onset + audible;
         o.latencyMs = ms(recorder.arrival(onset) - r.at);
         // After a pause the stream may have gone idle and restarts on its own timeline: only
         // pieces that follow each other back to back must join to the millisecond.
@@ -70,4 +70,13 @@ std::vector<PieceOutcome> analysePlayback(const WaveFile &voice, const SinkRecor
         previousFound = true;
     }
     return out;
+}
+
+int loudestPlayed(const SinkRecorder &recorder, qint64 from, qint64 to)
+{
+    const std::vector<qint16> &s = recorder.samples();
+    int peak = 0;
+    for (qint64 i = std::max<qint64>(from, 0); i < std::min(to, qint64(s.size())); ++i)
+        peak = std::max(peak, std::abs(int(s[size_t(i)])));
+    return peak;
 }

@@ -51,12 +51,22 @@ private Q_SLOTS:
             const PieceOutcome &o = outcome[k];
             const QByteArray what = QStringLiteral("piece %1 (%2-%3)").arg(k).arg(req[k].start).arg(req[k].end).toUtf8();
             QVERIFY2(o.found, what + " was not played");
-            QVERIFY2(o.exact, what + " was not played sample for sample");
+            QVERIFY2(o.exact, what + " was not played whole");
             QVERIFY2(k == 0 || req[k - 1].burst != req[k].burst || o.joined, what + " has no measured join");
             QVERIFY2(std::abs(o.joinMs) <= 10,
                      what + " began " + QByteArray::number(o.joinMs, 'f', 1) + " ms off the wait before it");
             QVERIFY2(!o.tailPlayed, what + " played the tail that its adjust cuts off");
             latencies.push_back(o.latencyMs);
+        }
+        // After the last piece of each burst the sink is silent until the next burst.
+        for (size_t k = 0; k < req.size(); ++k) {
+            if (k + 1 < req.size() && req[k + 1].burst == req[k].burst)
+                continue;
+            const qint64 after = outcome[k].end + voice.sampleRate / 100; // its fade-out, resampled
+            const qint64 until = k + 1 < req.size() ? outcome[k + 1].onset : qint64(recorder.samples().size());
+            const int peak = loudestPlayed(recorder, after, until);
+            QVERIFY2(peak < NothingAbove, qPrintable(QStringLiteral("after piece %1 the sink played %2 at most")
+                                                         .arg(k).arg(peak)));
         }
         std::sort(latencies.begin(), latencies.end());
         qInfo("onset latency: median %.1f ms, max %.1f ms", latencies[latencies.size() / 2], latencies.back());
@@ -120,6 +130,9 @@ private Q_SLOTS:
     }
 
 private:
+    // A recorded sample at least this far from zero (-50 dBFS) is something played.
+    static constexpr int NothingAbove = 100;
+
     // The streams the test sound server is playing.
     static int streams()
     {

@@ -4,6 +4,7 @@
 #include "PlaybackAnalysis.h"
 #include "PulseServer.h"
 #include "SinkRecorder.h"
+#include "SliceMatcher.h"
 #include "TestKit.h"
 #include "clock/U_clock.h"
 #include "platform/AlertSound.h"
@@ -75,10 +76,10 @@ int loudest(const std::function<void()> &request, int ms, bool *tone = nullptr)
     for (qint16 v : s)
         peak = std::max(peak, std::abs(int(v)));
     if (tone) {
-        // The middle of our own tone's first beep, sample for sample.
+        // The middle of our own tone's first beep, sample for sample (alike, where resampled).
         const std::vector<qint16> own = AlertSound::tone().samples;
-        const auto middle = own.begin() + qint64(own.size()) / 6;
-        *tone = std::search(s.begin(), s.end(), middle - 200, middle + 200) != s.end();
+        const qint16 *middle = own.data() + qint64(own.size()) / 6;
+        *tone = SliceMatcher::search(s, middle - 200, 400, SliceMatcher::forTestServer()) >= 0;
     }
     return peak;
 }
@@ -213,8 +214,8 @@ private Q_SLOTS:
     {
         QString error;
         QVERIFY2(m_server.start(&error), qPrintable(error));
-        const QByteArray module = PulseServer::pactl({"load-module", "module-null-sink", "sink_name=out2",
-                                                      "rate=22050", "channels=1"}).trimmed();
+        const QByteArray module = PulseServer::pactl(QStringList{"load-module", "module-null-sink", "sink_name=out2"}
+                                                     + m_server.sinkFormat()).trimmed();
         QVERIFY(!module.isEmpty());
         const auto unload = qScopeGuard([&] {
             PulseServer::pactl({"set-default-sink", "out"});

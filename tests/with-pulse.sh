@@ -22,34 +22,9 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# The bus first: the sound server, too, registers a name on the session bus, and two of them
-# on one bus would stop each other.
-export TIKTAK_BUS_SERVICES=$runtime/dbus-services
-mkdir "$TIKTAK_BUS_SERVICES"
-cat >"$runtime/bus.conf" <<END
-<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
- "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
-<busconfig>
-  <type>session</type>
-  <listen>unix:path=$runtime/bus</listen>
-  <auth>EXTERNAL</auth>
-  <servicedir>$TIKTAK_BUS_SERVICES</servicedir>
-  <policy context="default">
-    <allow send_destination="*" eavesdrop="true"/>
-    <allow eavesdrop="true"/>
-    <allow own="*"/>
-  </policy>
-</busconfig>
-END
-dbus-daemon --config-file="$runtime/bus.conf" --nofork --nopidfile --print-address=3 3>"$runtime/bus.address" \
-    </dev/null >/dev/null 2>>"$runtime/bus.log" &
-bus=$!
-export DBUS_SESSION_BUS_ADDRESS=unix:path=$runtime/bus
-for _ in $(seq 100); do
-    [ -s "$runtime/bus.address" ] && break
-    kill -0 "$bus" 2>/dev/null || { echo "with-pulse: the session bus did not start:" >&2; cat "$runtime/bus.log" >&2; exit 1; }
-    sleep 0.05
-done
+# The bus first: the sound server, too, registers a name on the session bus.
+. "$(dirname "$0")/private-bus.sh"
+start_private_bus "$runtime" || exit 1
 
 pulseaudio -n --daemonize=no --exit-idle-time=-1 --disallow-exit --use-pid-file=no --system=false \
     --log-target=file:"$runtime/pulse.log" --log-level=warn \

@@ -11,6 +11,7 @@ packages=(
     libcanberra-dev                   # the desktop theme's alert sound
     libcanberra-pulse sound-theme-freedesktop
     pulseaudio pulseaudio-utils       # the sound server the tests play into, and parec
+    pipewire pipewire-pulse wireplumber pipewire-bin  # the desktop's sound server, tested too
     python3 python3-numpy             # the recording's checks
     fonts-liberation                  # Liberation Mono stands in for the menu's Courier New
     xvfb openbox x11-utils xdotool    # a real X desktop for the window tests
