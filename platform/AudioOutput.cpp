@@ -17,6 +17,7 @@
 #include <mutex>
 #include <pthread.h>
 #include <sched.h>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -54,6 +55,16 @@ constexpr int OpenTimeoutMs = 3000;
 // How long close() waits for the output thread to end. Told to finish, it stops waiting for the
 // server within a millisecond; this is only the limit should anything else hold it.
 constexpr int CloseTimeoutMs = 500;
+
+// An output thread told to finish that the caller will not wait for: deleted once it has ended,
+// by a thread of its own, since the program may have no event loop left by then (at exit).
+void leaveBehind(QThread *thread)
+{
+    std::thread([thread] {
+        thread->wait();
+        delete thread;
+    }).detach();
+}
 
 } // namespace
 
@@ -389,7 +400,7 @@ bool AudioOutput::open(WaveFile recording, const QString &path, QString *error)
         // told to end as soon as the call that blocks it returns, and left to itself.
         *error = QStringLiteral("The sound server does not answer");
         worker->finish();
-        QObject::connect(thread, &QThread::finished, thread, &QObject::deleteLater);
+        leaveBehind(thread);
         return false;
     }
     m_thread = thread;
@@ -437,14 +448,16 @@ void AudioOutput::close()
     if (!m_thread)
         return;
     m_worker->finish();
-    if (!m_thread->wait(QDeadlineTimer(CloseTimeoutMs))) {
-        // Held by something that does not end: the thread keeps the worker, and is deleted once
-        // it ends (should that be before the program does).
-        QObject::connect(m_thread, &QThread::finished, m_thread, &QObject::deleteLater);
-        if (m_thread->wait(0))
-            delete m_thread; // ended meanwhile; its queued deletion goes with it
-    } else {
+    // Looked at rather than waited for with a deadline: a timed wait can be cut short (libfaketime,
+    // which the tests preload, makes it return at once).
+    const auto deadline = Clock::now() + std::chrono::milliseconds(CloseTimeoutMs);
+    while (!m_thread->isFinished() && Clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    if (m_thread->isFinished()) {
+        m_thread->wait();
         delete m_thread;
+    } else {
+        leaveBehind(m_thread); // held by something that does not end; it keeps the worker
     }
     m_thread = nullptr;
     m_worker.reset();
