@@ -51,6 +51,7 @@ int main(int argc, char *argv[])
     QCoreApplication app(argc, argv);
     const int times = argc > 1 ? atoi(argv[1]) : 100;
     const int idleSeconds = argc > 2 ? atoi(argv[2]) : 60;
+    const bool verbose = qEnvironmentVariableIsSet("TIKTAK_BENCH_VERBOSE"); // every piece's figures
 
     std::printf("idle CPU without a player (%d s): ", idleSeconds);
     std::fflush(stdout);
@@ -94,6 +95,9 @@ int main(int argc, char *argv[])
                         !o.found ? "not found" : !o.exact ? "not exact" : "tail played");
         if (!o.found)
             continue;
+        if (verbose)
+            std::printf("piece %zu of time %d: onset %.1f ms%s\n", k, req[k].burst, o.latencyMs,
+                        o.joined ? qPrintable(QStringLiteral(", join %1 ms").arg(o.joinMs, 0, 'f', 2)) : "");
         ++found;
         exact += o.exact && !o.tailPlayed;
         onsets.push_back(o.latencyMs);

@@ -30,8 +30,6 @@ std::vector<PieceOutcome> analysePlayback(const WaveFile &voice, const SinkRecor
     qint64 refOnset = -1;
     std::chrono::steady_clock::time_point refAt;
     bool previousFound = false;
-    // After a miss the pieces may have moved (a stream that ran dry resumes later): look wider.
-    qint64 slack = frames(50);
     for (size_t k = 0; k < requests.size(); ++k) {
         const TimedRequest &r = requests[k];
         PieceOutcome &o = out[k];
@@ -40,16 +38,18 @@ std::vector<PieceOutcome> analysePlayback(const WaveFile &voice, const SinkRecor
         // A request that follows at once replaces what is left of this slice.
         const qint64 audible = followed ? std::min(e - s, frames(r.end - r.start + r.adjust)) : e - s;
         // Search only around where the piece is due: the same word sounds again in later times.
-        const qint64 due = refOnset < 0 ? -1 : refOnset + frames(ms(r.at - refAt));
-        const qint64 onset = due < 0 ? matcher.find(s, e, 0, qint64(recorder.samples().size()))
-                                     : matcher.find(s, e, due - frames(50), due + slack);
+        // A piece that follows a found one is due at its request distance from it; any other is
+        // looked for from its request on the recorder's own timeline, so that a capture that
+        // drops samples (PipeWire's monitor drifts) cannot push later pieces out of the window.
+        const bool chained = previousFound && requests[k - 1].burst == r.burst;
+        const qint64 due = chained ? refOnset + frames(ms(r.at - refAt)) : recorder.sampleAt(r.at);
+        // A stream that ran dry or a server that came back may start a piece well after its request.
+        const qint64 onset = matcher.find(s, e, due - frames(50), due + frames(chained ? 50 : 2000));
         o.found = onset >= 0;
         if (!o.found) {
             previousFound = false;
-            slack = frames(2000);
             continue;
         }
-        slack = frames(50);
         o.exact = matcher.intact(onset, s, audible - (followed ? tolerance : 0));
         const qint64 cut = s + audible + tolerance;
         if (followed && r.adjust < 0 && cut < e - ramp)
@@ -59,7 +59,7 @@ std::vector<PieceOutcome> analysePlayback(const WaveFile &voice, const SinkRecor
         o.latencyMs = ms(recorder.arrival(onset) - r.at);
         // After a pause the stream may have gone idle and restarts on its own timeline: only
         // pieces that follow each other back to back must join to the millisecond.
-        if (previousFound && requests[k - 1].burst == r.burst) {
+        if (chained) {
             o.joined = true;
             o.joinMs = (onset - refOnset) * 1000.0 / rate - ms(r.at - refAt);
             const TimedRequest &before = requests[k - 1];

@@ -101,3 +101,15 @@ SinkRecorder::Clock::time_point SinkRecorder::arrival(qint64 i) const
     const qint64 later = it->total - 1 - i; // samples of the same read that came after i
     return it->at - std::chrono::nanoseconds(later * 1'000'000'000 / m_rate);
 }
+
+qint64 SinkRecorder::sampleAt(Clock::time_point t) const
+{
+    const auto it = std::lower_bound(m_reads.begin(), m_reads.end(), t,
+                                     [](const Read &r, Clock::time_point v) { return r.at < v; });
+    if (it == m_reads.end())
+        return qint64(m_samples.size());
+    const qint64 before = std::chrono::duration_cast<std::chrono::nanoseconds>(it->at - t).count() * m_rate
+        / 1'000'000'000;
+    const qint64 first = it == m_reads.begin() ? 0 : std::prev(it)->total;
+    return std::max(first, it->total - 1 - before);
+}

@@ -31,6 +31,9 @@ public:
     const std::vector<qint16> &samples() const { return m_samples; }
     // When sample i reached the recorder (from the arrival time of the read that brought it).
     Clock::time_point arrival(qint64 i) const;
+    // The first sample that reached the recorder at or after t (the inverse of arrival): where to
+    // look for a sound started at t, however many samples the capture lost before.
+    qint64 sampleAt(Clock::time_point t) const;
 
 private:
     void readLoop();
