@@ -24,8 +24,10 @@ bool SinkRecorder::start(QString *error)
     posix_spawn_file_actions_adddup2(&actions, pipeFds[1], 1);
     posix_spawn_file_actions_addclose(&actions, pipeFds[0]);
     const std::string rate = "--rate=" + std::to_string(m_rate);
+    const std::string latency =
+        "--latency-msec=" + qEnvironmentVariable("TIKTAK_RECORD_LATENCY_MS", QStringLiteral("5")).toStdString();
     const char *argv[] = {"parec", "-d", m_source.c_str(), "--raw", "--format=s16le", rate.c_str(),
-                          "--channels=1", "--latency-msec=5", nullptr};
+                          "--channels=1", latency.c_str(), nullptr};
     pid_t pid = -1;
     const int rc = posix_spawnp(&pid, "parec", &actions, nullptr, const_cast<char **>(argv), environ);
     posix_spawn_file_actions_destroy(&actions);

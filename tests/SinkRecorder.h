@@ -23,7 +23,8 @@ public:
     }
     ~SinkRecorder() { stop(); }
 
-    // Starts parec on the sink's monitor and waits until its first samples arrive.
+    // Starts parec on the sink's monitor and waits until its first samples arrive. It asks for
+    // 5 ms of latency, or TIKTAK_RECORD_LATENCY_MS.
     bool start(QString *error);
     // Stops recording; samples() then holds everything recorded.
     void stop();
