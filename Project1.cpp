@@ -1,16 +1,16 @@
 // tiktak: the talking clock. Answers --help and --version, gives way to a clock already running,
 // creates the main window, ends in order on a close, a signal or the end of the desktop session.
+#include "alarms/ReminderBox.h"
 #include "alarms/U_alarm.h"
 #include "clock/U_clock.h"
+#include "controls/ErrorBox.h"
+#include "controls/PngIconEngine.h"
 #include "platform/AccessibleNames.h"
 #include "platform/ClockService.h"
 #include "platform/ConfigDir.h"
 #include "platform/DesktopWindow.h"
-#include "platform/ErrorBox.h"
 #include "platform/ExitSignals.h"
 #include "platform/InstanceLock.h"
-#include "platform/PngIconEngine.h"
-#include "platform/ReminderBox.h"
 
 #include <QApplication>
 #include <QIcon>

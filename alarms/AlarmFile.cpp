@@ -2,7 +2,7 @@
 #include "alarms/AlarmFile.h"
 
 #include "alarms/TAlarm.h"
-#include "platform/ErrorBox.h"
+#include "controls/ErrorBox.h"
 #include "platform/IniFile.h"
 #include "platform/PlatformError.h"
 

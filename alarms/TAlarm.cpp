@@ -1,9 +1,9 @@
 // The alarm's due rule, its display text and its keys in the alarm file.
 #include "alarms/TAlarm.h"
 
+#include "alarms/Reminder.h"
 #include "platform/DateText.h"
 #include "platform/IniFile.h"
-#include "platform/Reminder.h"
 #include "platform/TimeSource.h"
 
 #include <utility>

@@ -1,8 +1,8 @@
 #include "alarms/U_alarm.h"
 
 #include "alarms/U_frame_main.h"
+#include "controls/ErrorBox.h"
 #include "platform/ConfigDir.h"
-#include "platform/ErrorBox.h"
 
 #include <QCloseEvent>
 #include <QFileInfo>

@@ -1,7 +1,7 @@
 #include "alarms/U_frame_main.h"
 
 #include "alarms/U_settings.h"
-#include "platform/ErrorBox.h"
+#include "controls/ErrorBox.h"
 
 #include <QPushButton>
 #include <QTimer>

@@ -4,7 +4,7 @@
 
 #include "alarms/AlarmChanges.h"
 #include "alarms/TAlarm.h"
-#include "platform/CheckListBox.h"
+#include "controls/CheckListBox.h"
 
 #include <QWidget>
 

@@ -2,13 +2,13 @@
 #include "alarms/U_settings.h"
 
 #include "alarms/TAlarm.h"
+#include "controls/ErrorBox.h"
+#include "controls/MaskEdit.h"
+#include "controls/MonthCalendar.h"
+#include "controls/UpDown.h"
 #include "platform/DateText.h"
-#include "platform/ErrorBox.h"
-#include "platform/MaskEdit.h"
-#include "platform/MonthCalendar.h"
 #include "platform/Rounding.h"
 #include "platform/TimeSource.h"
-#include "platform/UpDown.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -1,12 +1,12 @@
 // Measures the voice against the test sound server: onset latency (request to first sample at the
 // sink), join deviation, exactness of every slice over many spoken times, and the player's CPU
 // while idle compared with the same process without a player.
-#include "SinkRecorder.h"
-#include "TimedPlayer.h"
 #include "PlaybackAnalysis.h"
-#include "platform/WaveFile.h"
+#include "SinkRecorder.h"
+#include "sound/WaveFile.h"
 #include "speech/Composer.h"
 #include "speech/VoicePlayer.h"
+#include "TimedPlayer.h"
 
 #include <QCoreApplication>
 #include <QThread>

@@ -1,7 +1,7 @@
 // The analog dial: tick marks, numerals and three hands, drawn straight onto a surface that keeps its pixels.
 #include "clock/timer_u.h"
 
-#include "platform/DrawingSurface.h"
+#include "controls/DrawingSurface.h"
 #include "platform/Rounding.h"
 #include "platform/TimeSource.h"
 

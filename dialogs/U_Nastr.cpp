@@ -2,10 +2,10 @@
 #include "dialogs/U_Nastr.h"
 
 #include "clock/U_clock.h"
+#include "controls/ErrorBox.h"
+#include "controls/SpeedButton.h"
 #include "platform/PngFile.h"
-#include "platform/ErrorBox.h"
 #include "platform/Rounding.h"
-#include "platform/SpeedButton.h"
 
 #include <QAction>
 #include <QCheckBox>

@@ -1,11 +1,11 @@
 // The about box: the oval window, its labels and links, and their handlers.
 #include "dialogs/Unit2.h"
 
-#include "platform/ErrorBox.h"
-#include "platform/LinkLabel.h"
+#include "controls/ErrorBox.h"
+#include "controls/LinkLabel.h"
+#include "controls/SpeedButton.h"
 #include "platform/Rounding.h"
 #include "platform/ShellOpen.h"
-#include "platform/SpeedButton.h"
 
 #include <QApplication>
 #include <QLabel>

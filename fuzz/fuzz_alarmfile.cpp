@@ -2,7 +2,7 @@
 // and a second reading that must give the same alarms.
 #include "alarms/AlarmFile.h"
 #include "alarms/TAlarm.h"
-#include "platform/ErrorBox.h"
+#include "controls/ErrorBox.h"
 #include "platform/TimeSource.h"
 
 #include <QFile>

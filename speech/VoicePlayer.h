@@ -2,7 +2,7 @@
 // start, and the player that speaks slices of it.
 #pragma once
 
-#include "platform/AudioOutput.h"
+#include "sound/AudioOutput.h"
 #include "speech/PiecePlayer.h"
 
 #include <QString>

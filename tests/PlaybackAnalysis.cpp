@@ -2,7 +2,7 @@
 
 #include "SinkRecorder.h"
 #include "SliceMatcher.h"
-#include "platform/WaveFile.h"
+#include "sound/WaveFile.h"
 
 #include <algorithm>
 #include <cstdlib>

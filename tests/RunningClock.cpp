@@ -1,9 +1,9 @@
 // The clock and its alarm list on simulated time, with their announcements and reminders noted.
 #include "RunningClock.h"
 
+#include "alarms/Reminder.h"
 #include "alarms/U_frame_main.h"
-#include "platform/ErrorBox.h"
-#include "platform/Reminder.h"
+#include "controls/ErrorBox.h"
 
 #include <QAction>
 #include <QTimer>

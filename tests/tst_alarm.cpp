@@ -1,16 +1,16 @@
 // The alarm record and the alarm file: due rule, reminder, keys, reading and writing passes, texts,
 // and the unsaved changes made again on a file another writer changed.
-#include "TestKit.h"
-#include "FileSizeLimit.h"
 #include "alarms/AlarmChanges.h"
 #include "alarms/AlarmFile.h"
+#include "alarms/Reminder.h"
 #include "alarms/TAlarm.h"
+#include "controls/ErrorBox.h"
+#include "FileSizeLimit.h"
 #include "platform/DateText.h"
-#include "platform/ErrorBox.h"
 #include "platform/IniFile.h"
 #include "platform/PlatformError.h"
-#include "platform/Reminder.h"
 #include "platform/TimeSource.h"
+#include "TestKit.h"
 
 #include <QDir>
 #include <QElapsedTimer>

@@ -1,16 +1,16 @@
 // The alarm list window offscreen: the checks of ticked lines, add/edit/delete through the real
 // editor, the buttons following the selection, the alarm file after every change, and the list
 // following the file when another writer changes it.
-#include "TestKit.h"
 #include "alarms/AlarmFile.h"
+#include "alarms/Reminder.h"
 #include "alarms/TAlarm.h"
 #include "alarms/U_alarm.h"
 #include "alarms/U_frame_main.h"
 #include "alarms/U_settings.h"
-#include "platform/ErrorBox.h"
-#include "platform/MaskEdit.h"
-#include "platform/Reminder.h"
+#include "controls/ErrorBox.h"
+#include "controls/MaskEdit.h"
 #include "platform/TimeSource.h"
+#include "TestKit.h"
 
 #include <QApplication>
 #include <QComboBox>

@@ -1,17 +1,17 @@
 // The main window offscreen: the announcement scheduler, the say-time command, the settings
 // file, the error box, dragging.
-#include "TestKit.h"
 #include "clock/Kroz1_Image.h"
 #include "clock/U_clock.h"
-#include "platform/GlyphLabel.h"
-#include "platform/LedLabel.h"
-#include "platform/PaintBox.h"
-#include "platform/EllipseShape.h"
-#include "platform/ErrorBox.h"
+#include "controls/EllipseShape.h"
+#include "controls/ErrorBox.h"
+#include "controls/GlyphLabel.h"
+#include "controls/LedLabel.h"
+#include "controls/PaintBox.h"
 #include "platform/PlatformError.h"
 #include "platform/Rounding.h"
 #include "platform/TimeSource.h"
 #include "speech/PiecePlayer.h"
+#include "TestKit.h"
 
 #include <QAction>
 #include <QLabel>

@@ -1,20 +1,20 @@
 // The alarm list and the clock offscreen when the disk fails them: a read-only or full
 // configuration folder during an add, an edit, a delete and at exit; and reminder boxes left open
 // while other alarms fall due in the next minutes, under the real two-second check.
-#include "DiskFault.h"
-#include "TestKit.h"
 #include "alarms/AlarmFile.h"
+#include "alarms/Reminder.h"
+#include "alarms/ReminderBox.h"
 #include "alarms/TAlarm.h"
 #include "alarms/U_alarm.h"
 #include "alarms/U_frame_main.h"
 #include "alarms/U_settings.h"
 #include "clock/U_clock.h"
-#include "platform/ErrorBox.h"
-#include "platform/MaskEdit.h"
-#include "platform/Reminder.h"
-#include "platform/ReminderBox.h"
+#include "controls/ErrorBox.h"
+#include "controls/MaskEdit.h"
+#include "DiskFault.h"
 #include "platform/TimeSource.h"
 #include "speech/PiecePlayer.h"
+#include "TestKit.h"
 
 #include <QApplication>
 #include <QLineEdit>

@@ -1,10 +1,10 @@
 // The INI layer: the Windows reading rules, edits that keep the rest of the file, round trips,
 // Windows-1251 files, atomic writes and where the files live.
-#include "TestKit.h"
 #include "FileSizeLimit.h"
 #include "platform/ConfigDir.h"
 #include "platform/IniFile.h"
 #include "platform/PlatformError.h"
+#include "TestKit.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,6 +1,6 @@
 // The LED readout: the segments each character lights, their sizes, colours and places, what a
 // changed caption repaints, what screen readers read, and that the mouse goes to the window.
-#include "platform/LedLabel.h"
+#include "controls/LedLabel.h"
 
 #include <QAccessible>
 #include <QMouseEvent>

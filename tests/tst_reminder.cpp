@@ -1,10 +1,10 @@
 // The reminder on the desktop: its alert sound reaches the sound server, and its "Warning" boxes
 // open without holding up the alarm checks. The clock's streams as a volume mixer sees them.
+#include "alarms/Reminder.h"
+#include "alarms/ReminderBox.h"
 #include "SinkRecorder.h"
 #include "SliceMatcher.h"
-#include "platform/AlertSound.h"
-#include "platform/Reminder.h"
-#include "platform/ReminderBox.h"
+#include "sound/AlertSound.h"
 #include "speech/VoicePlayer.h"
 
 #include <QAbstractButton>

@@ -1,11 +1,11 @@
 // The clock saying a given time on request (as the session bus asks it to): the same words as its
 // say-time command, and never inside a speech already under way, which lets events through.
-#include "TestKit.h"
 #include "clock/Kroz1_Image.h"
 #include "clock/U_clock.h"
 #include "platform/PlatformError.h"
 #include "speech/Composer.h"
 #include "speech/PiecePlayer.h"
+#include "TestKit.h"
 
 #include <QAction>
 #include <QTemporaryDir>

@@ -1,15 +1,15 @@
 // The alarm editor offscreen: a new dialog, the enable rule, the month list and the year spinner
 // against the calendar, filling it from an alarm and back, the time box and its mask, and the
 // month calendar itself.
-#include "TestKit.h"
 #include "alarms/TAlarm.h"
 #include "alarms/U_settings.h"
-#include "platform/ErrorBox.h"
-#include "platform/MaskEdit.h"
-#include "platform/MonthCalendar.h"
+#include "controls/ErrorBox.h"
+#include "controls/MaskEdit.h"
+#include "controls/MonthCalendar.h"
+#include "controls/UpDown.h"
 #include "platform/PlatformError.h"
 #include "platform/TimeSource.h"
-#include "platform/UpDown.h"
+#include "TestKit.h"
 
 #include <QAccessible>
 #include <QApplication>

@@ -2,7 +2,7 @@
 // intact slice, shifted by a fraction of a frame as a resampler leaves it, is found at its
 // place and taken as whole; a gap, a slice off its place or a missing slice are not.
 #include "SliceMatcher.h"
-#include "platform/WaveFile.h"
+#include "sound/WaveFile.h"
 
 #include <QTest>
 

@@ -1,9 +1,9 @@
 // Speaks through the real player into a private sound server and checks what came out.
 #include "PlaybackAnalysis.h"
 #include "SinkRecorder.h"
-#include "platform/AudioOutput.h"
-#include "platform/PulseStream.h"
-#include "platform/WaveFile.h"
+#include "sound/AudioOutput.h"
+#include "sound/PulseStream.h"
+#include "sound/WaveFile.h"
 #include "speech/Composer.h"
 #include "speech/VoicePlayer.h"
 

@@ -1,17 +1,17 @@
 // The voice and the reminder sound through sound-server trouble: the server missing at start,
 // killed in the middle of speech, started again, and its default output changed; against a
 // server the test runs and kills itself.
+#include "clock/U_clock.h"
+#include "controls/ErrorBox.h"
 #include "PlaybackAnalysis.h"
 #include "PulseServer.h"
 #include "SinkRecorder.h"
 #include "SliceMatcher.h"
-#include "TestKit.h"
-#include "clock/U_clock.h"
-#include "platform/AlertSound.h"
-#include "platform/ErrorBox.h"
-#include "platform/WaveFile.h"
+#include "sound/AlertSound.h"
+#include "sound/WaveFile.h"
 #include "speech/Composer.h"
 #include "speech/VoicePlayer.h"
+#include "TestKit.h"
 
 #include <QAction>
 #include <QElapsedTimer>

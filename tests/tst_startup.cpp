@@ -2,17 +2,17 @@
 // the window is there at once, and only its caption tells, seconds later, that it will be silent),
 // load libpulse before the voice needs it, or load Qt's image-format plugins for its own pictures;
 // and what it puts off until its window is on its way: its parts and their accessible names.
+#include "alarms/ReminderBox.h"
 #include "clock/Kroz1_Image.h"
 #include "clock/U_clock.h"
+#include "controls/EllipseShape.h"
+#include "controls/ErrorBox.h"
+#include "controls/GlyphLabel.h"
+#include "controls/LedLabel.h"
+#include "controls/PaintBox.h"
+#include "controls/PngIconEngine.h"
 #include "platform/AccessibleNames.h"
 #include "platform/DesktopWindow.h"
-#include "platform/GlyphLabel.h"
-#include "platform/LedLabel.h"
-#include "platform/EllipseShape.h"
-#include "platform/PaintBox.h"
-#include "platform/ErrorBox.h"
-#include "platform/PngIconEngine.h"
-#include "platform/ReminderBox.h"
 
 #include <QDir>
 #include <QElapsedTimer>

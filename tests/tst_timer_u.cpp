@@ -1,10 +1,10 @@
 // The analog dial: tick marks, numerals and hands as drawing calls, and as pixels through a whole day.
-#include "TestKit.h"
 #include "clock/timer_u.h"
-#include "platform/DrawingSurface.h"
-#include "platform/ImageSurface.h"
+#include "controls/DrawingSurface.h"
+#include "controls/ImageSurface.h"
 #include "platform/Rounding.h"
 #include "platform/TimeSource.h"
+#include "TestKit.h"
 
 #include <QFontMetrics>
 #include <QPainter>

@@ -1,8 +1,8 @@
 // The stream over libpulse's threaded main loop: its own thread talks to the server, and the
 // calls here only take its lock, so none of them waits on the server.
-#include "platform/PulseStream.h"
+#include "sound/PulseStream.h"
 
-#include "platform/PulseLibrary.h"
+#include "sound/PulseLibrary.h"
 
 #include <pulse/pulseaudio.h>
 

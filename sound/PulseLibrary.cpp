@@ -1,5 +1,5 @@
 // Opens libpulse with dlopen and fills the table of its calls.
-#include "platform/PulseLibrary.h"
+#include "sound/PulseLibrary.h"
 
 #include <dlfcn.h>
 

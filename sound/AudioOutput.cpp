@@ -1,9 +1,9 @@
 // The output thread that feeds one stream to the sound server from the recording, each slice at
 // the moment it is asked for.
-#include "platform/AudioOutput.h"
+#include "sound/AudioOutput.h"
 
-#include "platform/PulseStream.h"
-#include "platform/WaveFile.h"
+#include "sound/PulseStream.h"
+#include "sound/WaveFile.h"
 
 #include <QSemaphore>
 #include <QThread>

@@ -2,7 +2,7 @@
 // the theme cannot play it.
 #pragma once
 
-#include "platform/WaveFile.h"
+#include "sound/WaveFile.h"
 
 #include <QByteArray>
 #include <QString>

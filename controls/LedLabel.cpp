@@ -1,6 +1,6 @@
 // The digital face's LED readout: a caption drawn as seven-segment cells, lime on black, with the
 // unlit segments glowing faintly as on a real display.
-#include "platform/LedLabel.h"
+#include "controls/LedLabel.h"
 
 #include "platform/AccessibleNames.h"
 

@@ -1,8 +1,8 @@
 // The "Warning" box of a due reminder and the handler that opens it.
-#include "platform/ReminderBox.h"
+#include "alarms/ReminderBox.h"
 
-#include "platform/AlertSound.h"
-#include "platform/Reminder.h"
+#include "alarms/Reminder.h"
+#include "sound/AlertSound.h"
 
 #include <QCoreApplication>
 #include <QMessageBox>

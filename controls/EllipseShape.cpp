@@ -1,4 +1,4 @@
-#include "platform/EllipseShape.h"
+#include "controls/EllipseShape.h"
 
 #include <QPainter>
 

@@ -1,5 +1,5 @@
 // The link label: a click is a left press and release inside it.
-#include "platform/LinkLabel.h"
+#include "controls/LinkLabel.h"
 
 #include <QMouseEvent>
 

@@ -1,7 +1,7 @@
 // A drawing surface that keeps its pixels in an image, for a widget to show as they are.
 #pragma once
 
-#include "platform/DrawingSurface.h"
+#include "controls/DrawingSurface.h"
 
 #include <QFont>
 #include <QImage>

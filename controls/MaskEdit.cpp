@@ -1,7 +1,7 @@
 // The masked edit box: the Windows-style mask turned into a Qt input mask, blanks, Esc and the check on leaving.
-#include "platform/MaskEdit.h"
+#include "controls/MaskEdit.h"
 
-#include "platform/ErrorBox.h"
+#include "controls/ErrorBox.h"
 
 #include <QApplication>
 #include <QKeyEvent>

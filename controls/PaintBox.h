@@ -2,7 +2,7 @@
 // pixels, so that later drawing (the dial's hands) changes only what it touches.
 #pragma once
 
-#include "platform/ImageSurface.h"
+#include "controls/ImageSurface.h"
 
 #include <QWidget>
 

@@ -1,4 +1,4 @@
-#include "platform/MarginMenu.h"
+#include "controls/MarginMenu.h"
 
 #include <QLinearGradient>
 #include <QPainter>

@@ -1,5 +1,5 @@
 // The flat push and latching buttons of the dialogs.
-#include "platform/SpeedButton.h"
+#include "controls/SpeedButton.h"
 
 #include <QButtonGroup>
 

@@ -1,5 +1,5 @@
 // The spinner: its two arrows, the Up and Down keys of its box, and the range.
-#include "platform/UpDown.h"
+#include "controls/UpDown.h"
 
 #include <QKeyEvent>
 #include <QLineEdit>

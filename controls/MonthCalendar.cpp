@@ -1,5 +1,5 @@
 // The month calendar grid: filling the weeks, picking a day by mouse or arrow keys, the date setters.
-#include "platform/MonthCalendar.h"
+#include "controls/MonthCalendar.h"
 
 #include "platform/PlatformError.h"
 #include "platform/TimeSource.h"

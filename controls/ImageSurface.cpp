@@ -1,5 +1,5 @@
 // A drawing surface that keeps its pixels in an image, for a widget to show as they are.
-#include "platform/ImageSurface.h"
+#include "controls/ImageSurface.h"
 
 #include <QFontMetrics>
 #include <QPainter>

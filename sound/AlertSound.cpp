@@ -1,7 +1,7 @@
 // The theme's alarm through libcanberra, and the tone of our own through AudioOutput.
-#include "platform/AlertSound.h"
+#include "sound/AlertSound.h"
 
-#include "platform/AudioOutput.h"
+#include "sound/AudioOutput.h"
 
 #include <canberra.h>
 #include <dlfcn.h>

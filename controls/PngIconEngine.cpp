@@ -1,4 +1,4 @@
-#include "platform/PngIconEngine.h"
+#include "controls/PngIconEngine.h"
 
 #include "platform/PngFile.h"
 

@@ -1,4 +1,4 @@
-#include "platform/PaintBox.h"
+#include "controls/PaintBox.h"
 
 #include <QPainter>
 

@@ -1,4 +1,4 @@
-#include "platform/Reminder.h"
+#include "alarms/Reminder.h"
 
 namespace {
 

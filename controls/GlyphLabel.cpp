@@ -1,4 +1,4 @@
-#include "platform/GlyphLabel.h"
+#include "controls/GlyphLabel.h"
 
 #include "platform/AccessibleNames.h"
 
