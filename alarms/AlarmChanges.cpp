@@ -3,7 +3,7 @@
 namespace {
 
 // The line holding alarm, at index if that one does, else the first; or -1.
-qsizetype find(const std::vector<std::unique_ptr<TAlarm>> &alarms, int index, const TAlarm &alarm)
+qsizetype lineOf(const std::vector<std::unique_ptr<TAlarm>> &alarms, int index, const TAlarm &alarm)
 {
     if (index >= 0 && size_t(index) < alarms.size() && alarms[size_t(index)]->SameInFile(alarm))
         return index;
@@ -34,7 +34,7 @@ void AlarmChanges::deleted(int index, const TAlarm &alarm)
 void AlarmChanges::replay(std::vector<std::unique_ptr<TAlarm>> &alarms) const
 {
     for (const Change &change : m_changes) {
-        const qsizetype at = change.kind == Kind::Add ? -1 : find(alarms, change.index, change.before);
+        const qsizetype at = change.kind == Kind::Add ? -1 : lineOf(alarms, change.index, change.before);
         switch (change.kind) {
         case Kind::Add:
             alarms.push_back(std::make_unique<TAlarm>(change.after));

@@ -39,12 +39,12 @@ TForm1::TForm1(QWidget *parent)
     m_settle.setSingleShot(true);
     m_settle.setInterval(SettleMs);
     connect(&m_settle, &QTimer::timeout, this, [this] { ErrorBox::guard([&] { FollowFile(); }); });
-    const auto changedOnDisk = [this] {
+    const auto onWatcherNotice = [this] {
         watch(); // a file replaced by a rename is a new file to watch
         m_settle.start();
     };
-    connect(&m_watcher, &QFileSystemWatcher::directoryChanged, this, changedOnDisk);
-    connect(&m_watcher, &QFileSystemWatcher::fileChanged, this, changedOnDisk);
+    connect(&m_watcher, &QFileSystemWatcher::directoryChanged, this, onWatcherNotice);
+    connect(&m_watcher, &QFileSystemWatcher::fileChanged, this, onWatcherNotice);
     connect(Frame31, &TFrame3::editorClosed, this, [this] {
         if (std::exchange(m_followPending, false))
             ErrorBox::guard([&] { FollowFile(); });

@@ -7,18 +7,16 @@
 #include "controls/MonthCalendar.h"
 #include "controls/UpDown.h"
 #include "platform/DateText.h"
-#include "platform/Rounding.h"
+#include "platform/DesktopWindow.h"
 #include "platform/TimeSource.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
-#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QScreen>
 
 #include <algorithm>
 
@@ -44,7 +42,7 @@ QRadioButton *radio(const QString &caption, const QStringList &hint, QWidget *pa
     return r;
 }
 
-QComboBox *list(const QStringList &items, const QFont &font, QWidget *parent, const QRect &place)
+QComboBox *comboBox(const QStringList &items, const QFont &font, QWidget *parent, const QRect &place)
 {
     auto *c = new QComboBox(parent);
     c->addItems(items);
@@ -100,17 +98,19 @@ TSettingsForm::TSettingsForm(QWidget *parent)
     DateRadio = radio(QStringLiteral("Дата"),
                       {QStringLiteral("  Сообщение появится "), QStringLiteral("только в заданный день")},
                       RecurringGroup, QRect(2, 40, 79, 15));
+    // Checked before the radios' handlers are connected: the weekday and date controls stay
+    // enabled until a rule is picked, as the form always opened.
     EverydayRadio->setChecked(true);
-    WeeklyCombo = list({QStringLiteral("Воскресенье"), QStringLiteral("Понедельник"), QStringLiteral("Вторник"),
-                        QStringLiteral("Среда"), QStringLiteral("Четверг"), QStringLiteral("Пятница"),
-                        QStringLiteral("Субота")},
-                       small, RecurringGroup, QRect(88, 22, 89, 20));
+    WeeklyCombo = comboBox({QStringLiteral("Воскресенье"), QStringLiteral("Понедельник"), QStringLiteral("Вторник"),
+                            QStringLiteral("Среда"), QStringLiteral("Четверг"), QStringLiteral("Пятница"),
+                            QStringLiteral("Субота")},
+                           small, RecurringGroup, QRect(88, 22, 89, 20));
     WeeklyCombo->setAccessibleName(QStringLiteral("День недели"));
-    MonthCombo = list({QStringLiteral("Январь"), QStringLiteral("Февраль"), QStringLiteral("Март"),
-                       QStringLiteral("Апрель"), QStringLiteral("Май"), QStringLiteral("Июнь"),
-                       QStringLiteral("Июль"), QStringLiteral("Август"), QStringLiteral("Сентябрь"),
-                       QStringLiteral("Октябрь"), QStringLiteral("Ноября"), QStringLiteral("Декабрь")},
-                      small, RecurringGroup, QRect(88, 37, 89, 20));
+    MonthCombo = comboBox({QStringLiteral("Январь"), QStringLiteral("Февраль"), QStringLiteral("Март"),
+                           QStringLiteral("Апрель"), QStringLiteral("Май"), QStringLiteral("Июнь"),
+                           QStringLiteral("Июль"), QStringLiteral("Август"), QStringLiteral("Сентябрь"),
+                           QStringLiteral("Октябрь"), QStringLiteral("Ноября"), QStringLiteral("Декабрь")},
+                          small, RecurringGroup, QRect(88, 37, 89, 20));
     MonthCombo->setToolTip(QStringLiteral("Месяц"));
     MonthCombo->setAccessibleName(QStringLiteral("Месяц"));
     YearEdit = new QLineEdit(RecurringGroup);
@@ -155,9 +155,7 @@ TSettingsForm::TSettingsForm(QWidget *parent)
 
     resize(DesignWidth, DesignHeight);
     arrange(); // a hidden window gets its resize event only when shown
-    const QRect desktop = QGuiApplication::primaryScreen()->geometry();
-    move(desktop.x() + Round((desktop.width() - DesignWidth) / 2.0),
-         desktop.y() + Round((desktop.height() - DesignHeight) / 2.0));
+    move(DesktopWindow::centredOnPrimary(QSize(DesignWidth, DesignHeight)));
 
     ErrorBox::guard([&] { FormCreate(); });
 }

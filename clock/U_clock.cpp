@@ -16,7 +16,6 @@
 #include "platform/IniFile.h"
 #include "platform/PlatformError.h"
 #include "platform/PngFile.h"
-#include "platform/Rounding.h"
 #include "platform/TimeSource.h"
 #include "speech/Composer.h"
 #include "speech/VoicePlayer.h"
@@ -26,10 +25,8 @@
 #include <QCloseEvent>
 #include <QContextMenuEvent>
 #include <QCursor>
-#include <QLabel>
 #include <QScopeGuard>
 #include <QScreen>
-#include <QStyleHints>
 #include <QTimer>
 
 namespace {
@@ -395,6 +392,8 @@ void TF_clock::SetDigitalView()
     Timer1->start();
     Timer4->stop();
     Kroz1_Image2->setPicture(ImageList1.at(1));
+    // A rounded strip whose right end lies beyond the window, so that only its left end is
+    // round, less an ellipse that cuts the right-hand corner away below the close button.
     setMask(roundRect(0, 0, width() + 10, height(), 29, 29) - ellipse(139, 4, 235, 100));
 }
 
@@ -458,7 +457,7 @@ void TF_clock::setAlphaBlend(bool on)
     m_alphaBlend = on;
     setWindowOpacity(m_alphaBlend ? m_alphaBlendValue / 255.0 : 1.0);
     if (!on)
-        update();
+        update(); // drawn opaque again at once, not at the next second
 }
 
 void TF_clock::setAlphaBlendValue(quint8 value)
@@ -504,9 +503,7 @@ void TF_clock::FormShow()
 
 QPoint TF_clock::defaultPosition()
 {
-    const QRect screen = QGuiApplication::primaryScreen()->geometry();
-    return QPoint(Round(screen.width() / 2.0 - DesignWidth / 2.0),
-                  Round(screen.height() / 2.0 - DesignHeight / 2.0));
+    return DesktopWindow::centredOnPrimary(QSize(DesignWidth, DesignHeight));
 }
 
 void TF_clock::FormActivate()

@@ -14,7 +14,6 @@ class LedLabel;
 class MarginMenu;
 class PaintBox;
 class PiecePlayer;
-class QLabel;
 class QAction;
 class QActionGroup;
 class QTimer;
@@ -38,13 +37,13 @@ public:
 
     // Controls, in the order the window creates them (a later one lies above an earlier one).
     LedLabel *LMDLEDLabel1;     // digital face: hours and minutes
-    QTimer *Timer1;             // digital face: refreshes the readout every 200 ms
+    QTimer *Timer1;             // digital face: refreshes the readout just after each second
     GlyphLabel *Label1;         // digital face: seconds
     TKroz1_Image *Kroz1_Image3; // close
     TKroz1_Image *Kroz1_Image5; // about
     EllipseShape *Shape2;       // analog face: the round face
     PaintBox *Clock;            // analog face: the dial
-    QTimer *Timer4;             // analog face: moves the hands every 500 ms
+    QTimer *Timer4;             // analog face: moves the hands just after each second
     TKroz1_Image *Kroz1_Image1; // options
     TKroz1_Image *Kroz1_Image4; // alarms
     TKroz1_Image *Kroz1_Image2; // say the time

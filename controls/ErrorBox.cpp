@@ -18,7 +18,7 @@ std::function<void(const QString &)> &sink()
 
 QString ErrorBox::title()
 {
-    return QStringLiteral("Тиктаковорчалька");
+    return QStringLiteral(TIKTAK_TITLE);
 }
 
 QString ErrorBox::text(const QString &message)

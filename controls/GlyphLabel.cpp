@@ -2,7 +2,6 @@
 
 #include "platform/AccessibleNames.h"
 
-#include <QAccessible>
 #include <QEvent>
 #include <QFontMetrics>
 #include <QPainter>

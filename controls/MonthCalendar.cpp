@@ -46,7 +46,6 @@ void MonthCalendar::setDate(QDate date)
         return;
     m_date = date;
     fill();
-    Q_EMIT dateChanged(m_date);
 }
 
 void MonthCalendar::setDay(int day)

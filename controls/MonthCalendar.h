@@ -31,9 +31,6 @@ public:
     void setMonth(int month);
     void setYear(int year);
 
-Q_SIGNALS:
-    void dateChanged(QDate date);
-
 protected:
     QModelIndex moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers) override;
 

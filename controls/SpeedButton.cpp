@@ -21,7 +21,6 @@ QButtonGroup *groupOf(QWidget *parent, int index)
 
 SpeedButton::SpeedButton(QWidget *parent, int groupIndex)
     : QToolButton(parent)
-    , m_groupIndex(groupIndex)
 {
     setAutoRaise(false);
     setFocusPolicy(Qt::NoFocus);

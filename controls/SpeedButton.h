@@ -15,14 +15,9 @@ class SpeedButton : public QToolButton
 public:
     explicit SpeedButton(QWidget *parent = nullptr, int groupIndex = 0);
 
-    int groupIndex() const { return m_groupIndex; }
-
     // The picture, drawn at its own size in the middle of the button.
     void setPicture(const QImage &picture);
 
     // The tooltip, which is also the name screen readers announce.
     void setHint(const QString &hint);
-
-private:
-    int m_groupIndex;
 };

@@ -4,13 +4,11 @@
 #include "clock/U_clock.h"
 #include "controls/ErrorBox.h"
 #include "controls/SpeedButton.h"
+#include "platform/DesktopWindow.h"
 #include "platform/PngFile.h"
-#include "platform/Rounding.h"
 
 #include <QAction>
 #include <QCheckBox>
-#include <QGuiApplication>
-#include <QScreen>
 #include <QSlider>
 
 #include <algorithm>
@@ -84,9 +82,7 @@ TF_Nastr::TF_Nastr(TF_clock *clock, QWidget *parent)
     connect(SpeedButton3, &SpeedButton::clicked, this, [this] { ErrorBox::guard([&] { SpeedButton3Click(); }); });
 
     setFixedSize(DesignWidth, DesignHeight);
-    const QRect desktop = QGuiApplication::primaryScreen()->geometry();
-    move(desktop.x() + Round((desktop.width() - DesignWidth) / 2.0),
-         desktop.y() + Round((desktop.height() - DesignHeight) / 2.0));
+    move(DesktopWindow::centredOnPrimary(QSize(DesignWidth, DesignHeight)));
 
     ErrorBox::guard([&] { FormCreate(); });
 }

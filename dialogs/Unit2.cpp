@@ -4,13 +4,12 @@
 #include "controls/ErrorBox.h"
 #include "controls/LinkLabel.h"
 #include "controls/SpeedButton.h"
-#include "platform/Rounding.h"
+#include "platform/DesktopWindow.h"
 #include "platform/ShellOpen.h"
 
 #include <QApplication>
 #include <QLabel>
 #include <QPainter>
-#include <QScreen>
 #include <QTimer>
 #include <QUrl>
 
@@ -87,9 +86,7 @@ TForm2::TForm2(QWidget *parent)
     // The box never changes size: its shape is given once, before it is first shown, rather than
     // on every paint (setting a window's shape repaints it).
     setMask(shape(size()));
-    const QRect desktop = QGuiApplication::primaryScreen()->geometry();
-    move(desktop.x() + Round((desktop.width() - DesignWidth) / 2.0),
-         desktop.y() + Round((desktop.height() - DesignHeight) / 2.0));
+    move(DesktopWindow::centredOnPrimary(QSize(DesignWidth, DesignHeight)));
 
     ErrorBox::guard([&] { FormCreate(); });
 }
@@ -150,12 +147,12 @@ void TForm2::paintEvent(QPaintEvent *)
 
 void TForm2::Label2Click()
 {
-    ShellOpen::open(QStringLiteral("mailto:") + mailAddress(), this);
+    ShellOpen::open(QStringLiteral("mailto:") + mailAddress());
 }
 
 void TForm2::Label4Click()
 {
-    ShellOpen::open(webAddress(), this);
+    ShellOpen::open(webAddress());
 }
 
 void TForm2::Label4MouseEnter(QObject *Sender)

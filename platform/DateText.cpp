@@ -10,7 +10,7 @@ namespace {
 // Reads the text as numbers split by one separator character, blanks allowed around every part.
 // Gives the numbers, or nothing when a part has no digit, more than four digits, or anything else
 // stands between them.
-std::optional<QList<int>> numbers(const QString &text, QChar separator, int least, int most, QList<int> *digits)
+std::optional<QList<int>> numbers(const QString &text, QChar separator, int least, int most, QList<int> *digitCounts)
 {
     QList<int> values;
     qsizetype i = 0;
@@ -30,7 +30,7 @@ std::optional<QList<int>> numbers(const QString &text, QChar separator, int leas
         if (count == 0)
             return std::nullopt;
         values.append(value);
-        digits->append(count);
+        digitCounts->append(count);
         skipBlanks();
         if (i == text.size())
             break;
@@ -70,9 +70,9 @@ QString DateText::shortDate(const QDate &date)
 
 TDateTime DateText::StrToTime(const QString &text)
 {
-    QList<int> digits;
-    const auto parts = numbers(text, QLatin1Char(':'), 2, 3, &digits);
-    if (!parts || digits[0] > 2 || digits[1] > 2 || (parts->size() == 3 && digits[2] > 2)
+    QList<int> digitCounts;
+    const auto parts = numbers(text, QLatin1Char(':'), 2, 3, &digitCounts);
+    if (!parts || digitCounts[0] > 2 || digitCounts[1] > 2 || (parts->size() == 3 && digitCounts[2] > 2)
         || (*parts)[0] > 23 || (*parts)[1] > 59 || (parts->size() == 3 && (*parts)[2] > 59))
         throw PlatformError(QStringLiteral("'%1' is not a valid time").arg(text));
     const int seconds = parts->size() == 3 ? (*parts)[2] : 0;
@@ -81,12 +81,12 @@ TDateTime DateText::StrToTime(const QString &text)
 
 TDateTime DateText::StrToDate(const QString &text)
 {
-    QList<int> digits;
-    const auto parts = numbers(text, QLatin1Char('.'), 3, 3, &digits);
+    QList<int> digitCounts;
+    const auto parts = numbers(text, QLatin1Char('.'), 3, 3, &digitCounts);
     QDate date;
-    if (parts && digits[0] <= 2 && digits[1] <= 2 && digits[2] != 3) {
+    if (parts && digitCounts[0] <= 2 && digitCounts[1] <= 2 && digitCounts[2] != 3) {
         int year = (*parts)[2];
-        if (digits[2] <= 2) {
+        if (digitCounts[2] <= 2) {
             const int thisYear = TimeSource::now().date().year();
             year += thisYear / 100 * 100;
             if (year < thisYear - 50)

@@ -1,6 +1,8 @@
 #include "platform/DesktopWindow.h"
+#include "platform/Rounding.h"
 
 #include <QGuiApplication>
+#include <QScreen>
 #include <QWidget>
 #include <QWindow>
 
@@ -85,4 +87,11 @@ bool DesktopWindow::startMove(QWidget *window)
 {
     QWindow *handle = window->windowHandle();
     return handle && handle->startSystemMove();
+}
+
+QPoint DesktopWindow::centredOnPrimary(const QSize &size)
+{
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    return screen.topLeft()
+        + QPoint(Round((screen.width() - size.width()) / 2.0), Round((screen.height() - size.height()) / 2.0));
 }

@@ -2,8 +2,10 @@
 // taskbar and the pager, and being dragged by the window manager.
 #pragma once
 
+#include <QPoint>
+
+class QSize;
 class QWidget;
-class QPoint;
 
 class DesktopWindow
 {
@@ -20,4 +22,7 @@ public:
     // its parts are shown: showing a widget is what starts Qt's accessibility bridge, and that
     // then runs while the window manager maps the window rather than before the window asks.
     static void showBeforeParts(QWidget *window);
+
+    // Where a window of this size stands centred on the primary screen (halves rounded to even).
+    static QPoint centredOnPrimary(const QSize &size);
 };

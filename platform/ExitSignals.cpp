@@ -2,20 +2,20 @@
 
 #include <QSocketNotifier>
 
+#include <cerrno>
 #include <csignal>
-#include <fcntl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 namespace {
 
-int pipeFds[2] = {-1, -1};
+int signalSockets[2] = {-1, -1};
 
 void onSignal(int number)
 {
     const char byte = char(number);
     const int saved = errno;
-    [[maybe_unused]] const ssize_t n = ::write(pipeFds[1], &byte, 1);
+    [[maybe_unused]] const ssize_t n = ::write(signalSockets[1], &byte, 1);
     errno = saved;
 }
 
@@ -24,12 +24,12 @@ void onSignal(int number)
 ExitSignals::ExitSignals(QObject *parent)
     : QObject(parent)
 {
-    if (pipeFds[0] < 0 && ::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0, pipeFds) != 0)
+    if (signalSockets[0] < 0 && ::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0, signalSockets) != 0)
         return;
-    m_notifier = new QSocketNotifier(pipeFds[0], QSocketNotifier::Read, this);
-    connect(m_notifier, &QSocketNotifier::activated, this, [this] {
+    auto *notifier = new QSocketNotifier(signalSockets[0], QSocketNotifier::Read, this);
+    connect(notifier, &QSocketNotifier::activated, this, [this] {
         char byte = 0;
-        while (::read(pipeFds[0], &byte, 1) == 1)
+        while (::read(signalSockets[0], &byte, 1) == 1)
             Q_EMIT exitRequested(int(byte));
     });
     struct sigaction action = {};

@@ -4,8 +4,6 @@
 
 #include <QObject>
 
-class QSocketNotifier;
-
 class ExitSignals : public QObject
 {
     Q_OBJECT
@@ -16,7 +14,4 @@ public:
 
 Q_SIGNALS:
     void exitRequested(int signalNumber);
-
-private:
-    QSocketNotifier *m_notifier = nullptr;
 };

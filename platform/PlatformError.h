@@ -1,4 +1,4 @@
-// The error every platform stand-in raises: a message the error box can show as it is.
+// The error the program's own code raises: a message the error box can show as it is.
 #pragma once
 
 #include <QString>

@@ -14,7 +14,7 @@ std::function<void(const QString &)> &sink()
 
 } // namespace
 
-void ShellOpen::open(const QString &text, QWidget *)
+void ShellOpen::open(const QString &text)
 {
     // The owner window only matters to desktops that place a started program's window by it;
     // Qt's desktop services take none.

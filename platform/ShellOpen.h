@@ -6,14 +6,12 @@
 
 #include <functional>
 
-class QWidget;
-
 class ShellOpen
 {
 public:
     // Asks the desktop (xdg-open and the like) to open the text. The result is not looked at: a
     // desktop with no program for it shows nothing, and nothing is reported.
-    static void open(const QString &text, QWidget *owner = nullptr);
+    static void open(const QString &text);
 
     // Tests see the texts here instead of the desktop starting anything (an empty function
     // restores the desktop).

@@ -24,8 +24,9 @@ public:
     // when there will be no voice; the program goes on silent.
     bool Prepare(QString *error = nullptr);
     // The same on a thread of its own, so that a window does not wait for the sound server before
-    // it appears; `done` is then called with the outcome on that thread. Every other call waits
-    // for the preparation to end first (PlayPiece for PreparedWithin at most).
+    // it appears; `done` is then called with the outcome on that thread. Every other call but
+    // WarmUp and Release waits for the preparation to end first (PlayPiece for PreparedWithin at
+    // most); Release makes it give up before it waits.
     void PrepareInBackground(std::function<void(bool ok, const QString &error)> done);
 
     // Closes the player and deletes the voice file. Never fails; a preparation still waiting for

@@ -385,7 +385,7 @@ private Q_SLOTS:
     {
         const QRect screen = QGuiApplication::primaryScreen()->geometry();
         const QPoint p = TF_clock::defaultPosition();
-        QCOMPARE(p, QPoint(Round(screen.width() / 2.0 - 93.5), Round(screen.height() / 2.0 - 64)));
+        QCOMPARE(p, screen.topLeft() + QPoint(Round(screen.width() / 2.0 - 93.5), Round(screen.height() / 2.0 - 64)));
         QCOMPARE(Round(306.5), 306);
         QCOMPARE(Round(418.5), 418);
         QCOMPARE(Round(-2.5), -2);
