@@ -18,6 +18,7 @@
 #include <QTimer>
 #include <QFile>
 #include <QMouseEvent>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -238,6 +239,39 @@ private Q_SLOTS:
         clock.Timer1Timer();
         QCOMPARE(clock.LMDLEDLabel1->caption(), caption);
         QCOMPARE(clock.Label1->text(), seconds);
+    }
+
+    // The say-time picture sits over the seconds' last columns: it must leave them to the digits.
+    void secondsShowThroughTheSayTimePicture_data()
+    {
+        QTest::addColumn<QString>("time");
+        QTest::newRow("58") << "12:34:58";
+        QTest::newRow("00") << "07:00:00";
+    }
+
+    void secondsShowThroughTheSayTimePicture()
+    {
+        QFETCH(QString, time);
+        RecordingPlayer player;
+        TF_clock clock(&player);
+        setNow(at(time.toLatin1().constData()));
+        clock.show();
+        clock.Timer1Timer();
+        const QRect over = clock.Label1->geometry() & clock.Kroz1_Image2->geometry();
+        QVERIFY(!over.isEmpty());
+        const QImage with = clock.grab(over).toImage();
+        clock.Kroz1_Image2->hide();
+        const QImage without = clock.grab(over).toImage();
+        // The digit reaches into those columns, so a picture pixel there would hide part of it.
+        QSet<QRgb> colours;
+        for (int y = 0; y < over.height(); ++y)
+            for (int x = 0; x < over.width(); ++x)
+                colours << without.pixel(x, y);
+        QVERIFY2(colours.size() > 1, "no digit under the picture");
+        for (int y = 0; y < over.height(); ++y)
+            for (int x = 0; x < over.width(); ++x)
+                QVERIFY2(with.pixel(x, y) == without.pixel(x, y),
+                         qPrintable(QStringLiteral("picture pixel over the seconds at %1,%2").arg(over.x() + x).arg(over.y() + y)));
     }
 
     // Each face: its size, controls, timer, picture and outline; switching back restores all.

@@ -202,11 +202,18 @@ BELL = (242, 190, 34)
 BELL_LIGHT = (255, 240, 140)
 
 
+# The clock puts the say-time picture at x 107, over the last three columns of the seconds
+# (x 98-110): those stay white, so that the digits show through.
+SECONDS_COLUMNS = 3
+
+
 def face_tab():
     w, h = 48, 26
     img = canvas(w, h)
-    mask = tab_mask(w, h, [h - 1] * w)
-    for x, y in [(1, h - 1), (0, h - 2), (w - 2, h - 1), (w - 1, h - 2)]:
+    left = SECONDS_COLUMNS
+    mask = np.zeros((h, w), bool)
+    mask[:, left:] = tab_mask(w - left, h, [h - 1] * (w - left))
+    for x, y in [(left + 1, h - 1), (left, h - 2), (w - 2, h - 1), (w - 1, h - 2)]:
         mask[y, x] = False
     tab(img, mask)
     return img
