@@ -229,7 +229,8 @@ private Q_SLOTS:
         QTest::addColumn<int>("effect");
         for (const char *file : {"settings.png", "about.png", "face_digital.png"}) {
             for (int effect : {0, 1, 3})
-                QTest::addRow("%s, effect %d", file, effect) << QString::fromLatin1(file) << effect;
+                QTest::newRow(QByteArray(file).append(", effect ").append(QByteArray::number(effect)).constData())
+                    << QString::fromLatin1(file) << effect;
         }
     }
 
