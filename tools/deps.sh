@@ -1,8 +1,12 @@
 #!/bin/bash
-# Installs the Debian 12 packages that building tiktak and running its tests need; installs
-# nothing that is already there. Runs apt-get as root, or through sudo.
+# Installs the Debian 12 packages tiktak needs; installs nothing that is already there. Runs
+# apt-get as root, or through sudo.
+# Usage: tools/deps.sh [run]
+#   run: only what building and running the clock and tiktak-say needs
+#   (no argument): that and everything the tests, benchmarks and fuzzers need
 set -euo pipefail
 
+# Building the two programs, and what they need at run time beyond the libraries.
 packages=(
     cmake g++ ninja-build pkg-config libxcb1-dev
     qt6-base-dev qt6-qpa-plugins
@@ -10,10 +14,14 @@ packages=(
     libpulse-dev                      # the voice's stream to the sound server
     libcanberra-dev                   # the desktop theme's alert sound
     libcanberra-pulse sound-theme-freedesktop
+    fonts-liberation                  # Liberation Mono stands in for the menu's Courier New
+)
+
+# The tests, benchmarks and fuzzers.
+test_packages=(
     pulseaudio pulseaudio-utils       # the sound server the tests play into, and parec
     pipewire pipewire-pulse wireplumber pipewire-bin  # the desktop's sound server, tested too
     python3 python3-numpy             # the recording's checks
-    fonts-liberation                  # Liberation Mono stands in for the menu's Courier New
     xvfb openbox x11-utils xdotool    # a real X desktop for the window tests
     x11-apps                          # xclock, the benchmarks' reference
     xcompmgr                          # blends translucent windows there
@@ -26,6 +34,12 @@ packages=(
     dbus-daemon                       # a private session bus for the tests and tools/memcheck.sh
     libglib2.0-bin                    # gdbus, which calls the clock there
 )
+
+case "${1:-}" in
+    run) ;;
+    "") packages+=("${test_packages[@]}") ;;
+    *) echo "usage: tools/deps.sh [run]" >&2; exit 2 ;;
+esac
 
 missing=()
 for p in "${packages[@]}"; do
