@@ -3,6 +3,7 @@
 #include "alarms/U_frame_main.h"
 #include "controls/ErrorBox.h"
 #include "platform/ConfigDir.h"
+#include "platform/DesignFonts.h"
 
 #include <QCloseEvent>
 #include <QFileInfo>
@@ -26,7 +27,7 @@ TForm1::TForm1(QWidget *parent)
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QString(27, QLatin1Char(' ')) + QStringLiteral("Будильники"));
     setAccessibleName(QStringLiteral("Будильники"));
-    QFont f(QStringLiteral("MS Sans Serif"));
+    QFont f = DesignFonts::font(QStringLiteral("MS Sans Serif"));
     f.setPointSize(8);
     setFont(f);
     setFixedSize(291, 195);

@@ -7,6 +7,7 @@
 #include "controls/MonthCalendar.h"
 #include "controls/UpDown.h"
 #include "platform/DateText.h"
+#include "platform/DesignFonts.h"
 #include "platform/DesktopWindow.h"
 #include "platform/TimeSource.h"
 
@@ -59,8 +60,10 @@ TSettingsForm::TSettingsForm(QWidget *parent)
 {
     setObjectName(QStringLiteral("SettingsForm"));
     setWindowTitle(QStringLiteral("         Добавить/Изменить"));
-    setFont(QFont(QStringLiteral("MS Sans Serif"), 8));
-    QFont small(QStringLiteral("Arial"));
+    QFont designed = DesignFonts::font(QStringLiteral("MS Sans Serif"));
+    designed.setPointSize(8);
+    setFont(designed);
+    QFont small = DesignFonts::font(QStringLiteral("Arial"));
     small.setPixelSize(9);
 
     Panel1 = new QFrame(this);

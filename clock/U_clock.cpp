@@ -12,6 +12,7 @@
 #include "dialogs/Unit2.h"
 #include "platform/AccessibleNames.h"
 #include "platform/ConfigDir.h"
+#include "platform/DesignFonts.h"
 #include "platform/DesktopWindow.h"
 #include "platform/IniFile.h"
 #include "platform/PlatformError.h"
@@ -87,7 +88,7 @@ TF_clock::TF_clock(PiecePlayer *player, QWidget *parent)
     pal.setColor(QPalette::Window, Qt::black);
     setPalette(pal);
     setAutoFillBackground(true);
-    QFont f(QStringLiteral("MS Sans Serif"));
+    QFont f = DesignFonts::font(QStringLiteral("MS Sans Serif"));
     f.setPixelSize(10);
     setFont(f);
 

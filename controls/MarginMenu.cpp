@@ -1,5 +1,7 @@
 #include "controls/MarginMenu.h"
 
+#include "platform/DesignFonts.h"
+
 #include <QLinearGradient>
 #include <QPainter>
 
@@ -21,7 +23,9 @@ void MarginMenu::paintEvent(QPaintEvent *event)
     gradient.setColorAt(1, Qt::black);
     p.fillRect(margin, gradient);
 
-    QFont font(QStringLiteral("Courier New"), 10, QFont::Bold);
+    QFont font = DesignFonts::font(QStringLiteral("Courier New"));
+    font.setPointSize(10);
+    font.setBold(true);
     font.setStyleHint(QFont::Monospace);
     p.setFont(font);
     p.setPen(Qt::white);

@@ -4,6 +4,7 @@
 #include "clock/U_clock.h"
 #include "controls/ErrorBox.h"
 #include "controls/SpeedButton.h"
+#include "platform/DesignFonts.h"
 #include "platform/DesktopWindow.h"
 #include "platform/PngFile.h"
 
@@ -31,7 +32,7 @@ TF_Nastr::TF_Nastr(TF_clock *clock, QWidget *parent)
 {
     setObjectName(QStringLiteral("F_Nastr"));
     setWindowTitle(QStringLiteral("           Настройки"));
-    QFont f(QStringLiteral("MS Sans Serif"));
+    QFont f = DesignFonts::font(QStringLiteral("MS Sans Serif"));
     f.setPixelSize(11);
     setFont(f);
 

@@ -4,6 +4,7 @@
 #include "controls/ErrorBox.h"
 #include "controls/LinkLabel.h"
 #include "controls/SpeedButton.h"
+#include "platform/DesignFonts.h"
 #include "platform/DesktopWindow.h"
 #include "platform/ShellOpen.h"
 
@@ -43,7 +44,7 @@ TForm2::TForm2(QWidget *parent)
     setObjectName(QStringLiteral("Form2"));
     setWindowTitle(QStringLiteral("О программе"));
     setAccessibleName(QStringLiteral("О программе"));
-    QFont f(QStringLiteral("MS Sans Serif"));
+    QFont f = DesignFonts::font(QStringLiteral("MS Sans Serif"));
     f.setPixelSize(11);
     setFont(f);
     QPalette pal = palette();

@@ -38,8 +38,9 @@ EXPECTED = [
     "/usr/share/icons/hicolor/scalable/apps/tiktak.svg",
 ]
 # Loaded at run time, so only the package's own list can bring them (libpulse is opened when the
-# voice first connects its stream, libcanberra when the first alert sounds).
-RUNTIME_DEPENDS = ["libpulse0", "libcanberra0", "libcanberra-pulse", "sound-theme-freedesktop"]
+# voice first connects its stream, libcanberra when the first alert sounds), and the faces the
+# windows are drawn in.
+RUNTIME_DEPENDS = ["libpulse0", "libcanberra0", "libcanberra-pulse", "sound-theme-freedesktop", "fonts-liberation"]
 # Found by dpkg-shlibdeps in the binaries; libqt6gui6 carries the X platform plugin.
 LINKED_DEPENDS = ["libqt6gui6", "libqt6widgets6", "libxcb1"]
 

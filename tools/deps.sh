@@ -14,7 +14,7 @@ packages=(
     libpulse-dev                      # the voice's stream to the sound server
     libcanberra-dev                   # the desktop theme's alert sound
     libcanberra-pulse sound-theme-freedesktop
-    fonts-liberation                  # Liberation Mono stands in for the menu's Courier New
+    fonts-liberation                  # the faces drawn for the windows' MS Sans Serif, Arial, Courier New
 )
 
 # The tests, benchmarks and fuzzers.
