@@ -30,12 +30,3 @@ QFont DesignFonts::font(const QString &face)
     });
     return QFont(face);
 }
-
-QString DesignFonts::standIn(const QString &face)
-{
-    for (const auto &[designed, standIn] : StandIns) {
-        if (face.compare(QLatin1String(designed), Qt::CaseInsensitive) == 0)
-            return QString::fromLatin1(standIn);
-    }
-    return face;
-}

@@ -7,15 +7,10 @@
 #pragma once
 
 #include <QFont>
-#include <QString>
 
 class DesignFonts
 {
 public:
     // A font of the designed face; the first call installs the stand-ins for all of them.
     static QFont font(const QString &face);
-
-    // The free face drawn for a designed one ("Liberation Sans" for "MS Sans Serif"), or the
-    // face itself when it is not one of them.
-    static QString standIn(const QString &face);
 };
