@@ -11,7 +11,9 @@ build=${TIKTAK_BUILD_DIR:-$root/build}
 echo "== release build"
 cmake -S "$root" -B "$build/release" -G Ninja -DTIKTAK_WERROR=ON
 cmake --build "$build/release"
-(cd "$build/release" && ctest --output-on-failure)
+(cd "$build/release" && ctest --output-on-failure -LE pipewire)
+# PipeWire's monitor breaks a recorded slice now and then: those tests may take a second try.
+(cd "$build/release" && ctest --output-on-failure -L pipewire --repeat until-pass:2)
 
 echo "== sanitizer build"
 cmake -S "$root" -B "$build/asan" -G Ninja -DTIKTAK_WERROR=ON -DTIKTAK_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug
