@@ -1,7 +1,6 @@
 #include "CaptionFit.h"
 #include "controls/GlyphLabel.h"
 
-#include <QAbstractItemView>
 #include <QActionGroup>
 #include <QCheckBox>
 #include <QComboBox>
@@ -10,14 +9,11 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
-#include <QPushButton>
 #include <QRadioButton>
 #include <QStyle>
 #include <QStyleOption>
 #include <QTableWidget>
 #include <QToolButton>
-
-#include <algorithm>
 
 namespace {
 
@@ -194,7 +190,7 @@ std::vector<CaptionFit> captionFits(QWidget *window)
             if (!g->title().isEmpty())
                 addGroupBox(out, name, g);
         } else if (auto *e = qobject_cast<QLineEdit *>(w)) {
-            // A combo box's or spinner's own edit is measured with its owner.
+            // A combo box's own edit is measured with the combo box's items.
             if (!e->displayText().isEmpty() && !qobject_cast<QComboBox *>(e->parentWidget()))
                 addLineEdit(out, name, e);
         } else if (auto *c = qobject_cast<QComboBox *>(w))

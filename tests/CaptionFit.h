@@ -22,5 +22,5 @@ struct CaptionFit
 
 // Every visible control of the window (itself included) that shows a text: labels, tick boxes,
 // radio and push buttons, tool buttons with text, group box titles, line edits, combo box items,
-// list items and menu items.
+// calendar cells, the seconds and menu items (the alarm list's lines are the user's, not captions).
 std::vector<CaptionFit> captionFits(QWidget *window);

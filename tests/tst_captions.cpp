@@ -17,7 +17,6 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
-#include <QMenu>
 #include <QMessageBox>
 #include <QTemporaryDir>
 #include <QTest>
