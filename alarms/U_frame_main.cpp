@@ -4,7 +4,6 @@
 #include "controls/ErrorBox.h"
 
 #include <QPushButton>
-#include <QTimer>
 
 #include <cstdlib>
 
@@ -34,9 +33,8 @@ TFrame3::TFrame3(QWidget *parent)
     connect(DeleteBtn, &QPushButton::clicked, this, [this] { ErrorBox::guard([&] { DeleteBtnClick(); }); });
     connect(CloseBtn, &QPushButton::clicked, this, [this] { CloseBtnClick(); });
 
-    Timer1 = new QTimer(this);
-    Timer1->setInterval(2000);
-    connect(Timer1, &QTimer::timeout, this, [this] { ErrorBox::guard([&] { Timer1Timer(); }); });
+    Timer1 = new SecondTimer(2000, this);
+    connect(Timer1, &SecondTimer::timeout, this, [this] { ErrorBox::guard([&] { Timer1Timer(); }); });
     Timer1->start();
 
     // The buttons follow the selection as soon as it changes, not only when the program idles.

@@ -5,12 +5,12 @@
 #include "alarms/AlarmChanges.h"
 #include "alarms/TAlarm.h"
 #include "controls/CheckListBox.h"
+#include "platform/SecondTimer.h"
 
 #include <QWidget>
 
 class QPushButton;
 class TSettingsForm;
-class QTimer;
 
 class TFrame3 : public QWidget
 {
@@ -25,7 +25,7 @@ public:
     QPushButton *EditBtn;
     QPushButton *DeleteBtn;
     QPushButton *CloseBtn;
-    QTimer *Timer1; // checks the ticked alarms every 2 s, from creation to exit, shown or hidden
+    SecondTimer *Timer1; // checks the ticked alarms every 2 s, from creation to exit, shown or hidden
 
     // The adds, edits and deletes made since the alarm file was last written.
     AlarmChanges Unsaved;

@@ -65,15 +65,6 @@ bool onSomeScreen(const QRect &r)
                        [&r](const QScreen *s) { return s->geometry().intersects(r); });
 }
 
-// What both faces show changes only when the second does: rather than waking every 200 or
-// 500 ms to find mostly nothing new, a face timer is aimed just past the next whole second. It
-// wakes once a second and shows each second within a few milliseconds of its start.
-void aimAtNextSecond(QTimer *timer)
-{
-    if (timer->isActive())
-        timer->setInterval(1000 - TimeSource::now().time().msec() + 3);
-}
-
 } // namespace
 
 TF_clock::TF_clock(PiecePlayer *player, QWidget *parent)
@@ -94,13 +85,8 @@ TF_clock::TF_clock(PiecePlayer *player, QWidget *parent)
 
     LMDLEDLabel1 = new LedLabel(this);
     LMDLEDLabel1->setGeometry(2, 6, 101, 32);
-    Timer1 = new QTimer(this);
-    Timer1->setInterval(200);
-    Timer1->setTimerType(Qt::PreciseTimer);
-    connect(Timer1, &QTimer::timeout, this, [this] {
-        ErrorBox::guard([&] { Timer1Timer(); });
-        aimAtNextSecond(Timer1);
-    });
+    Timer1 = new SecondTimer(1000, this);
+    connect(Timer1, &SecondTimer::timeout, this, [this] { ErrorBox::guard([&] { Timer1Timer(); }); });
     Timer1->start();
     Label1 = new GlyphLabel(QStringLiteral("01"), this);
     Label1->setGeometry(98, 18, 12, 13);
@@ -121,13 +107,8 @@ TF_clock::TF_clock(PiecePlayer *player, QWidget *parent)
     Clock->move(4, 3);
     Clock->OnPaint = [this] { ClockPaint(); };
     Clock->hide();
-    Timer4 = new QTimer(this);
-    Timer4->setInterval(500);
-    Timer4->setTimerType(Qt::PreciseTimer);
-    connect(Timer4, &QTimer::timeout, this, [this] {
-        ErrorBox::guard([&] { Timer4Timer(); });
-        aimAtNextSecond(Timer4);
-    });
+    Timer4 = new SecondTimer(1000, this);
+    connect(Timer4, &SecondTimer::timeout, this, [this] { ErrorBox::guard([&] { Timer4Timer(); }); });
     ImageList1 = {readPng(QStringLiteral(":/pictures/face_analog.png")),
                   readPng(QStringLiteral(":/pictures/face_digital.png"))};
     Kroz1_Image1 = makeButton(QStringLiteral("settings"), 75, 0, QStringLiteral("Настройка"));
@@ -201,9 +182,8 @@ TF_clock::TF_clock(PiecePlayer *player, QWidget *parent)
     Timer2->setInterval(100);
     connect(Timer2, &QTimer::timeout, this, [this] { ErrorBox::guard([&] { Timer2Timer(); }); });
     Timer2->start();
-    Timer3 = new QTimer(this);
-    Timer3->setInterval(10000);
-    connect(Timer3, &QTimer::timeout, this, [this] { ErrorBox::guard([&] { Timer3Timer(); }); });
+    Timer3 = new SecondTimer(10000, this);
+    connect(Timer3, &SecondTimer::timeout, this, [this] { ErrorBox::guard([&] { Timer3Timer(); }); });
     Timer3->start();
 
     ErrorBox::guard([&] { FormCreate(); });

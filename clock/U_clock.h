@@ -3,6 +3,8 @@
 // program when it closes.
 #pragma once
 
+#include "platform/SecondTimer.h"
+
 #include <QTime>
 #include <QWidget>
 
@@ -37,18 +39,18 @@ public:
 
     // Controls, in the order the window creates them (a later one lies above an earlier one).
     LedLabel *LMDLEDLabel1;     // digital face: hours and minutes
-    QTimer *Timer1;             // digital face: refreshes the readout just after each second
+    SecondTimer *Timer1;        // digital face: refreshes the readout just after each second
     GlyphLabel *Label1;         // digital face: seconds
     TKroz1_Image *Kroz1_Image3; // close
     TKroz1_Image *Kroz1_Image5; // about
     EllipseShape *Shape2;       // analog face: the round face
     PaintBox *Clock;            // analog face: the dial
-    QTimer *Timer4;             // analog face: moves the hands just after each second
+    SecondTimer *Timer4;        // analog face: moves the hands just after each second
     TKroz1_Image *Kroz1_Image1; // options
     TKroz1_Image *Kroz1_Image4; // alarms
     TKroz1_Image *Kroz1_Image2; // say the time
     QTimer *Timer2;             // takes the window off the taskbar once, 100 ms after start
-    QTimer *Timer3;             // the announcement scheduler, every 10 s
+    SecondTimer *Timer3;        // the announcement scheduler, every 10 s
     MarginMenu *RxPopupMenu1;
     QAction *N2, *N3, *N6, *N5, *N151, *N301, *N8, *N7, *N10, *N9, *N11, *N4, *N1;
     QActionGroup *FaceGroup; // N10 and N9: at most one checked

@@ -14,6 +14,12 @@ QDateTime TimeSource::now()
     return c ? c() : QDateTime::currentDateTime();
 }
 
+int TimeSource::msecInSecond()
+{
+    const Clock &c = installedClock();
+    return c ? c().time().msec() : int(QDateTime::currentMSecsSinceEpoch() % 1000);
+}
+
 void TimeSource::set(Clock c)
 {
     installedClock() = std::move(c);

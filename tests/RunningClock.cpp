@@ -35,7 +35,11 @@ RunningClock::RunningClock(const QDateTime &start, bool n151, bool n301, bool n8
     // The real timers stay still; the simulated ones stand in for them, wrapped as they are.
     for (QTimer *t : clock.findChildren<QTimer *>())
         t->stop();
+    for (SecondTimer *t : clock.findChildren<SecondTimer *>())
+        t->stop();
     for (QTimer *t : alarms.findChildren<QTimer *>())
+        t->stop();
+    for (SecondTimer *t : alarms.findChildren<SecondTimer *>())
         t->stop();
     time.every(alarms.Frame31->Timer1->interval(), [this] {
         ErrorBox::guard([this] { alarms.Frame31->Timer1Timer(); });

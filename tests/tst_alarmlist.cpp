@@ -14,12 +14,14 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
 
 #include <cstdio>
@@ -171,6 +173,47 @@ private Q_SLOTS:
         QVERIFY(!form.isVisible());
         QTRY_COMPARE_WITH_TIMEOUT(m_reminders, QStringList{"07:05Чай"}, 3000);
         QVERIFY(form.Frame31->Timer1->isActive());
+    }
+
+    // The checks run on the monotonic clock and the alarms on the local time: a clock set forward
+    // or back, a resume from suspend (the process stood still meanwhile) and a change of time zone
+    // all move the local time at once, and a reminder that this makes due shows within the 2 s of
+    // a check (and a little slack for a busy machine).
+    void changedClockNoticed_data()
+    {
+        QTest::addColumn<QDateTime>("before");
+        QTest::addColumn<QDateTime>("after");
+        QTest::addColumn<int>("asleepMs");
+        const auto at = [](int day, int h, int m, int s, int zoneHours = 0) {
+            return QDateTime(QDate(2026, 12, day), QTime(h, m, s), Qt::OffsetFromUTC, zoneHours * 3600);
+        };
+        QTest::newRow("set forward") << at(14, 6, 40, 0) << at(14, 7, 5, 20) << 0;
+        QTest::newRow("set back") << at(14, 7, 30, 0) << at(14, 7, 5, 20) << 0;
+        QTest::newRow("resume from suspend") << at(13, 23, 0, 0) << at(14, 7, 5, 20) << 2500;
+        // The same instant, the zone an hour further east: 06:05 becomes 07:05.
+        QTest::newRow("time zone") << at(14, 6, 5, 20, 2) << at(14, 6, 5, 20, 2).toOffsetFromUtc(3 * 3600) << 0;
+    }
+
+    void changedClockNoticed()
+    {
+        QFETCH(QDateTime, before);
+        QFETCH(QDateTime, after);
+        QFETCH(int, asleepMs);
+        writeAlarms("[Global Options]\nAlarmCount=1\n[Alarm1]\nMessage=Чай\nTime=07:05\nPlaySound=0\n");
+        QElapsedTimer running;
+        running.start();
+        QDateTime base = before; // the wall clock at running's start, in its zone
+        TimeSource::set([&] { return base.addMSecs(running.elapsed()); });
+        TForm1 form;
+        QTest::qWait(2500); // a check or more on the old time
+        QCOMPARE(m_reminders, QStringList{});
+        if (asleepMs)
+            QThread::msleep(asleepMs);
+        base = after.addMSecs(-running.elapsed());
+        QElapsedTimer since;
+        since.start();
+        QTRY_COMPARE_WITH_TIMEOUT(m_reminders, QStringList{"07:05Чай"}, 4000);
+        QVERIFY2(since.elapsed() < 2300, qPrintable(QStringLiteral("noticed after %1 ms").arg(since.elapsed())));
     }
 
     // Add, edit and delete through the editor: selection, ticks, and the file written at once.

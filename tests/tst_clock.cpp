@@ -1,5 +1,6 @@
 // The main window offscreen: the announcement scheduler, the say-time command, the settings
 // file, the error box, dragging.
+#include "alarms/U_frame_main.h"
 #include "clock/Kroz1_Image.h"
 #include "clock/U_clock.h"
 #include "controls/EllipseShape.h"
@@ -14,6 +15,8 @@
 #include "TestKit.h"
 
 #include <QAction>
+#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QLabel>
 #include <QTimer>
 #include <QFile>
@@ -316,12 +319,12 @@ private Q_SLOTS:
         RecordingPlayer player;
         TF_clock clock(&player);
         clock.show();
-        for (QTimer *face : {clock.Timer1, clock.Timer4}) {
+        for (SecondTimer *face : {clock.Timer1, clock.Timer4}) {
             if (face == clock.Timer4)
                 clock.N9->trigger();
             int ticks = 0;
             QList<int> lateMs;
-            const auto conn = connect(face, &QTimer::timeout, this, [&] {
+            const auto conn = connect(face, &SecondTimer::timeout, this, [&] {
                 ++ticks;
                 lateMs << QTime::currentTime().msec();
             });
@@ -335,7 +338,51 @@ private Q_SLOTS:
         }
     }
 
-    // The dial is painted when it appears; the 500 ms ticks repaint it only when a hand moved.
+    // The face, the announcement scheduler and the alarm checks wake the program once a second
+    // between them: each of their timeouts comes in the same pass as a face tick, not on a wake-up
+    // of its own. A timeout that runs an event loop of its own (as a speech does) holds up none
+    // of the others, and is not entered again meanwhile.
+    void timersShareOneWakeUp()
+    {
+        RecordingPlayer player;
+        TF_clock clock(&player);
+        TFrame3 alarms;
+        clock.show();
+        QElapsedTimer running;
+        running.start();
+        QList<qint64> faceTicks, otherTicks;
+        int depth = 0, deepest = 0, facesWhileNested = 0;
+        connect(clock.Timer1, &SecondTimer::timeout, this, [&] {
+            faceTicks << running.nsecsElapsed();
+            facesWhileNested += depth > 0;
+        });
+        connect(alarms.Timer1, &SecondTimer::timeout, this, [&] { otherTicks << running.nsecsElapsed(); });
+        // The speech starts at the third tick and ends half-way to the sixth; the alarm checks,
+        // which come after it in each pass, go on in the nested loop's ticks and do not get the
+        // third tick late once it ends.
+        alarms.Timer1->setInterval(1000);
+        clock.Timer3->setInterval(3000);
+        connect(clock.Timer3, &SecondTimer::timeout, this, [&] {
+            otherTicks << running.nsecsElapsed();
+            deepest = std::max(deepest, ++depth);
+            QEventLoop speech;
+            QTimer::singleShot(2500, &speech, &QEventLoop::quit);
+            speech.exec();
+            --depth;
+        });
+        QTest::qWait(7500);
+        QVERIFY2(faceTicks.size() >= 6, qPrintable(QStringLiteral("%1 face ticks").arg(faceTicks.size())));
+        QVERIFY(otherTicks.size() >= 3);
+        for (qint64 other : otherTicks) {
+            const bool withAFace = std::any_of(faceTicks.begin(), faceTicks.end(),
+                                               [other](qint64 face) { return std::abs(other - face) < 5'000'000; });
+            QVERIFY2(withAFace, qPrintable(QStringLiteral("a timeout %1 ms from any face tick").arg(other / 1'000'000)));
+        }
+        QCOMPARE(deepest, 1);
+        QVERIFY2(facesWhileNested >= 2, qPrintable(QStringLiteral("%1 face ticks in the nested loop").arg(facesWhileNested)));
+    }
+
+    // The dial is painted when it appears; the ticks repaint it only when a hand moved.
     void dialRepaintsOnlyWhenHandsMove()
     {
         RecordingPlayer player;

@@ -269,7 +269,7 @@ private Q_SLOTS:
         ReminderBox::install();
         TForm1 form;
         int ticks = 0;
-        connect(form.Frame31->Timer1, &QTimer::timeout, this, [&ticks] { ++ticks; });
+        connect(form.Frame31->Timer1, &SecondTimer::timeout, this, [&ticks] { ++ticks; });
         // Moves the clock on and waits for that many checks of the real timer.
         const auto at = [&](QTime time, int checks) {
             now.setTime(time);
