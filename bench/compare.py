@@ -1,7 +1,10 @@
 #!/usr/bin/python3
-"""tiktak against two references started the same way under Xvfb + openbox: `xclock -update 1`
-and a bare Qt 6 Tool window with a mask and a label set every 200 ms (bench/bare_clock.cpp).
-Each program runs alone, RUNS times; the table gives medians and the ratios to bare Qt.
+"""tiktak against references started the same way under Xvfb + openbox, with an accessibility
+bus running as on a desktop: `xclock -update 1`, a bare Qt 6 Tool window with a mask and a label
+set every 200 ms, and the same window with its label set once a second (bench/bare_clock.cpp).
+Each program runs alone, RUNS times; the table gives medians (and the spread of the idle CPU)
+and the ratios to bare Qt and xclock. The clock runs with its announcements switched off: this
+measures its steady state, not the minute around a spoken quarter hour.
 
     tests/with-pulse.sh /usr/bin/python3 bench/compare.py BUILD_DIR [RUNS [CPU_SECONDS [LAUNCHES]]]
 
@@ -9,11 +12,13 @@ Each program runs alone, RUNS times; the table gives medians and the ratios to b
   connection by bench/map_wait (an xdotool process for each look cost 10-30 ms a time), over
   LAUNCHES short launches (15 unless given), the programs taking turns;
 - RSS and PSS 2 s after mapping, from /proc/PID/status and /proc/PID/smaps_rollup;
-- CPU: the scheduler's run time of all threads over CPU_SECONDS, from 12 s after mapping (the
-  clock lets its silent sound stream go after 10 s), in % of one core.
+- CPU and wake-ups: the scheduler's run time and the times scheduled in, of all threads, over
+  CPU_SECONDS, from 12 s after mapping (the clock lets its silent sound stream go after 10 s); CPU
+  in % of one core, wake-ups a second.
 """
 import glob
 import os
+import signal
 import statistics
 import subprocess
 import sys
@@ -26,15 +31,18 @@ from xdesktop import start_display  # noqa: E402
 MAP_WAIT = None  # set from the build folder
 
 
-def run_ns(pid):
-    total = 0
+def schedstat(pid):
+    """The run time in ns and the times scheduled in, summed over all threads."""
+    ns = slices = 0
     for stat in glob.glob("/proc/%d/task/*/schedstat" % pid):
         try:
             with open(stat) as f:
-                total += int(f.read().split()[0])
+                fields = f.read().split()
+            ns += int(fields[0])
+            slices += int(fields[2])
         except OSError:
             pass
-    return total
+    return ns, slices
 
 
 def memory_kb(pid):
@@ -77,10 +85,11 @@ def measure(command, env, seconds, name=None):
         time.sleep(2)
         rss, pss = memory_kb(p.pid)
         time.sleep(10)
-        cpu0, t0 = run_ns(p.pid), time.monotonic()
+        (ns0, slices0), t0 = schedstat(p.pid), time.monotonic()
         time.sleep(seconds)
-        cpu = (run_ns(p.pid) - cpu0) / ((time.monotonic() - t0) * 1e9) * 100
-        return {"map": to_map, "rss": rss / 1024, "pss": pss / 1024, "cpu": cpu}
+        (ns1, slices1), elapsed = schedstat(p.pid), time.monotonic() - t0
+        return {"map": to_map, "rss": rss / 1024, "pss": pss / 1024, "cpu": (ns1 - ns0) / (elapsed * 1e9) * 100,
+                "wakes": (slices1 - slices0) / elapsed}
     finally:
         p.kill()
         p.wait()
@@ -94,15 +103,28 @@ def main():
     seconds = float(sys.argv[3]) if len(sys.argv) > 3 else 60
     map_runs = int(sys.argv[4]) if len(sys.argv) > 4 else 15
     xvfb, wm = start_display()
+    # The desktop's accessibility bus, on the session bus the run was given (tests/with-pulse.sh).
+    a11y = subprocess.Popen(["/usr/libexec/at-spi-bus-launcher"], stdout=subprocess.DEVNULL,
+                            stderr=subprocess.DEVNULL, start_new_session=True)
+    for _ in range(100):
+        if subprocess.run(["dbus-send", "--session", "--print-reply", "--dest=org.a11y.Bus", "/org/a11y/bus",
+                           "org.a11y.Bus.GetAddress"], stdout=subprocess.DEVNULL,
+                          stderr=subprocess.DEVNULL).returncode == 0:
+            break
+        time.sleep(0.05)
+    else:
+        raise RuntimeError("the accessibility bus did not start")
     env = dict(os.environ)
     env.pop("QT_QPA_PLATFORM", None)
+    bare = os.path.join(build, "bench", "bare_clock")
     programs = {"xclock -update 1": (["xclock", "-update", "1"], env, "xclock"),
-                "bare Qt": ([os.path.join(build, "bench", "bare_clock")], env, None)}
+                "bare Qt": ([bare], env, None),
+                "bare Qt, once a second": ([bare, "--each-second"], env, None)}
     for face, settings in (("digital", "digital=1\nanalog=0"), ("analog", "digital=0\nanalog=1")):
         config = tempfile.mkdtemp()
         os.makedirs(os.path.join(config, "tiktak"))
         with open(os.path.join(config, "tiktak", "lum_Clock.INI"), "w") as f:
-            f.write("[Check_digital]\n%s\n" % settings)
+            f.write("[Check_digital]\n%s\n[Check_alarm]\n1_=0\n15_=0\n30_=0\n" % settings)
         programs["tiktak " + face] = ([os.path.join(build, "tiktak")], dict(env, XDG_CONFIG_HOME=config), None)
     results = {name: [] for name in programs}
     maps = {name: [] for name in programs}
@@ -116,6 +138,7 @@ def main():
             for name, (command, program_env, window) in programs.items():
                 results[name].append(measure(command, program_env, seconds, window))
     finally:
+        os.killpg(a11y.pid, signal.SIGTERM)  # the launcher and the bus it started
         wm.kill()
         xvfb.kill()
 
@@ -126,12 +149,14 @@ def main():
     print("Medians: time to mapped of %d launches, memory and CPU of %d runs; CPU over %g s; on %s"
           % (map_runs, runs, seconds, os.uname().nodename))
     print()
-    print("| program | time to mapped | RSS | PSS | CPU | CPU / bare Qt | CPU / xclock |")
-    print("|---|---|---|---|---|---|---|")
+    print("| program | time to mapped | RSS | PSS | CPU (min-max) | wake-ups/s | CPU / bare Qt | CPU / xclock |")
+    print("|---|---|---|---|---|---|---|---|")
     for name in programs:
-        print("| %s | %.0f ms | %.1f MB | %.1f MB | %.3f %% | %.2f | %.2f |" % (
-            name, med(name, "map"), med(name, "rss"), med(name, "pss"), med(name, "cpu"),
-            med(name, "cpu") / med("bare Qt", "cpu"), med(name, "cpu") / med("xclock -update 1", "cpu")))
+        cpus = [r["cpu"] for r in results[name]]
+        print("| %s | %.0f ms | %.1f MB | %.1f MB | %.3f %% (%.3f-%.3f) | %.2f | %.2f | %.2f |" % (
+            name, med(name, "map"), med(name, "rss"), med(name, "pss"), med(name, "cpu"), min(cpus), max(cpus),
+            med(name, "wakes"), med(name, "cpu") / med("bare Qt", "cpu"),
+            med(name, "cpu") / med("xclock -update 1", "cpu")))
     print()
     for name in ("tiktak digital", "tiktak analog"):
         print("%s / bare Qt: time to mapped %.2f, RSS %.2f, PSS %.2f" % (

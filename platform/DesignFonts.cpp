@@ -1,6 +1,6 @@
 #include "platform/DesignFonts.h"
 
-#include <QFontDatabase>
+#include <QFont>
 
 #include <array>
 #include <mutex>
@@ -21,12 +21,12 @@ constexpr std::array<std::pair<const char *, const char *>, 3> StandIns{{
 QFont DesignFonts::font(const QString &face)
 {
     static std::once_flag installed;
+    // Qt tries a family itself before its substitutes, so a face installed under the designed
+    // name still wins. Asking the font database instead would read the whole font configuration
+    // before the window is first shown, which a plain window does only after.
     std::call_once(installed, [] {
-        for (const auto &[designed, standIn] : StandIns) {
-            const QString name = QString::fromLatin1(designed);
-            if (!QFontDatabase::hasFamily(name))
-                QFont::insertSubstitution(name, QString::fromLatin1(standIn));
-        }
+        for (const auto &[designed, standIn] : StandIns)
+            QFont::insertSubstitution(QString::fromLatin1(designed), QString::fromLatin1(standIn));
     });
     return QFont(face);
 }
