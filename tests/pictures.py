@@ -74,12 +74,30 @@ def _close(window):
     time.sleep(0.3)
 
 
+def _wait_painted(window, timeout=10):
+    """Until the window's area shows more than the one colour of the desktop behind it. Under the
+    frozen clock the clock's first paint came up to 2.2 s after its window mapped in the sanitizer
+    build, 0.9 s in the release build (0.1 s with the real clock): the first text drawn, with the
+    font configuration read only then."""
+    x, y, w, h = _geometry(window)
+    end = time.time() + timeout
+    while time.time() < end:
+        colours = subprocess.run(["import", "-window", "root", "-crop", "%dx%d+%d+%d" % (w, h, x, y), "+repage",
+                                  "-format", "%k", "info:"], capture_output=True, text=True).stdout.strip()
+        if colours not in ("", "1"):
+            return
+        time.sleep(0.05)
+    raise RuntimeError("the clock was not painted in %d s" % timeout)
+
+
 def _start(binary, env, config, settings):
     with open(os.path.join(config, "tiktak", "lum_Clock.INI"), "w") as f:
         f.write(settings)
     clock = subprocess.Popen([binary], env=env)
-    if find_window(clock.pid, 10) is None:
+    window = find_window(clock.pid, 10)
+    if window is None:
         raise RuntimeError("the clock did not show")
+    _wait_painted(window)
     time.sleep(1)
     return clock
 
