@@ -1,17 +1,15 @@
 #include "platform/IniFile.h"
-#include "platform/ConfigDir.h"
+
+#include "platform/AtomicFile.h"
 #include "platform/PlatformError.h"
 
 #include <QFile>
 #include <QFileInfo>
 
-#include <cerrno>
-#include <fcntl.h>
 #include <limits>
 #include <optional>
 #include <utility>
 #include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
@@ -87,6 +85,12 @@ bool sameName(const QString &a, const QString &b)
     return QString::compare(a, b, Qt::CaseInsensitive) == 0;
 }
 
+// A name as the index of sections holds it: names that sameName() takes for one are one.
+QString indexName(const QString &name)
+{
+    return name.toCaseFolded();
+}
+
 std::optional<int> parseInteger(QStringView s)
 {
     if (s.size() > 2 && s[0] == u'0' && (s[1] == u'x' || s[1] == u'X')) {
@@ -121,18 +125,6 @@ std::optional<int> parseInteger(QStringView s)
     if (n > std::numeric_limits<int>::max())
         return std::nullopt;
     return int(n);
-}
-
-bool writeAll(int fd, const QByteArray &data)
-{
-    for (qsizetype done = 0; done < data.size();) {
-        const ssize_t n = ::write(fd, data.constData() + done, size_t(data.size() - done));
-        if (n > 0)
-            done += n;
-        else if (n == 0 || errno != EINTR)
-            return false;
-    }
-    return true;
 }
 
 } // namespace
@@ -170,13 +162,45 @@ IniFile::Line IniFile::parse(const QString &text, const QString &ending)
     return line;
 }
 
-qsizetype IniFile::findSection(const Lines &lines, const QString &section)
+qsizetype IniFile::findSection(const Lines &lines, const QString &section) const
 {
-    for (qsizetype i = 0; i < lines.size(); ++i) {
-        if (lines[i].kind == Line::Section && sameName(lines[i].name, section))
-            return i;
+    if (&lines != &m_lines) {
+        for (qsizetype i = 0; i < lines.size(); ++i) {
+            if (lines[i].kind == Line::Section && sameName(lines[i].name, section))
+                return i;
+        }
+        return -1;
     }
-    return -1;
+    if (!m_headersValid) {
+        m_headers.clear();
+        for (qsizetype i = 0; i < m_lines.size(); ++i) {
+            if (m_lines[i].kind == Line::Section && !m_headers.contains(indexName(m_lines[i].name)))
+                m_headers.insert(indexName(m_lines[i].name), i);
+        }
+        m_headersValid = true;
+    }
+    const auto it = m_headers.constFind(indexName(section));
+    return it == m_headers.cend() ? -1 : it.value();
+}
+
+void IniFile::lineInserted(qsizetype at) const
+{
+    if (!m_headersValid)
+        return;
+    if (at < m_lines.size() - 1) {
+        for (auto it = m_headers.begin(); it != m_headers.end(); ++it) {
+            if (it.value() >= at)
+                ++it.value();
+        }
+    }
+    if (m_lines[at].kind == Line::Section) {
+        const QString name = indexName(m_lines[at].name);
+        const auto it = m_headers.find(name);
+        if (it == m_headers.end())
+            m_headers.insert(name, at);
+        else if (it.value() > at)
+            it.value() = at;
+    }
 }
 
 qsizetype IniFile::sectionEnd(const Lines &lines, qsizetype header)
@@ -187,7 +211,7 @@ qsizetype IniFile::sectionEnd(const Lines &lines, qsizetype header)
     return i;
 }
 
-qsizetype IniFile::findKey(const Lines &lines, const QString &section, const QString &key)
+qsizetype IniFile::findKey(const Lines &lines, const QString &section, const QString &key) const
 {
     const qsizetype header = findSection(lines, section);
     if (header < 0)
@@ -224,6 +248,7 @@ void IniFile::refresh() const
         return;
     m_stamp = stamp;
     m_lines.clear();
+    linesChanged();
     m_bom = false;
     m_unreadable = false;
     if (!stamp.exists)
@@ -286,9 +311,10 @@ QStringList IniFile::ReadSections() const
 {
     refresh();
     QStringList names;
-    for (const Line &line : std::as_const(m_lines)) {
-        if (line.kind == Line::Section && !names.contains(line.name, Qt::CaseInsensitive))
-            names << line.name;
+    for (qsizetype i = 0; i < m_lines.size(); ++i) {
+        // Each name once, as its first header spells it.
+        if (m_lines[i].kind == Line::Section && findSection(m_lines, m_lines[i].name) == i)
+            names << m_lines[i].name;
     }
     return names;
 }
@@ -341,6 +367,8 @@ void IniFile::WriteString(const QString &section, const QString &key, const QStr
             if (at > 0 && !lines[at - 1].ending.endsWith(u'\n'))
                 lines[at - 1].ending = newline;
             lines.insert(at, parse(text, newline));
+            if (&lines == &m_lines)
+                lineInserted(at);
         };
         const QString keyLine = key + u'=' + stored;
         qsizetype at = findSection(lines, section);
@@ -376,6 +404,8 @@ void IniFile::EraseSection(const QString &section)
         bool changed = false;
         for (qsizetype i = findSection(lines, section); i >= 0; i = findSection(lines, section)) {
             lines.remove(i, sectionEnd(lines, i) - i);
+            if (&lines == &m_lines)
+                linesChanged();
             changed = true;
         }
         return changed;
@@ -388,6 +418,8 @@ void IniFile::DeleteKey(const QString &section, const QString &key)
         bool changed = false;
         for (qsizetype i = findKey(lines, section, key); i >= 0; i = findKey(lines, section, key)) {
             lines.remove(i);
+            if (&lines == &m_lines)
+                linesChanged();
             changed = true;
         }
         return changed;
@@ -411,12 +443,14 @@ void IniFile::change(const std::function<bool(Lines &)> &edit)
         return;
     save(lines);
     m_lines = lines;
+    linesChanged();
     m_stamp = stampOf(m_fileName);
 }
 
 void IniFile::reload() const
 {
     m_lines.clear();
+    linesChanged();
     m_bom = false;
     m_unreadable = false;
     m_stamp = Stamp();
@@ -470,35 +504,8 @@ void IniFile::save(const Lines &lines) const
     for (const Line &line : lines)
         data += (line.text + line.ending).toUtf8();
 
-    // Write through a symbolic link rather than replace it.
-    const QFileInfo info(m_fileName);
-    const QString canonical = info.canonicalFilePath();
-    const QByteArray target = QFile::encodeName(canonical.isEmpty() ? info.absoluteFilePath() : canonical);
-    const QByteArray dir = target.left(target.lastIndexOf('/'));
-    if (!dir.isEmpty() && !ConfigDir::makePath(QFile::decodeName(dir)))
+    if (!AtomicFile::write(m_fileName, data))
         writeFailed();
-
-    mode_t mode = 0600;
-    struct stat st;
-    if (::stat(target.constData(), &st) == 0)
-        mode = st.st_mode & 07777;
-
-    QByteArray temporary = dir + "/." + target.mid(dir.size() + 1) + ".XXXXXX";
-    const int fd = ::mkstemp(temporary.data());
-    if (fd < 0)
-        writeFailed();
-    bool ok = ::fchmod(fd, mode) == 0 && writeAll(fd, data) && ::fsync(fd) == 0;
-    ok = ::close(fd) == 0 && ok;
-    if (!ok || ::rename(temporary.constData(), target.constData()) != 0) {
-        ::unlink(temporary.constData());
-        writeFailed();
-    }
-    // Make the rename itself durable; some file systems cannot sync a directory, which is harmless.
-    const int dirFd = ::open(dir.isEmpty() ? "/" : dir.constData(), O_RDONLY | O_DIRECTORY);
-    if (dirFd >= 0) {
-        ::fsync(dirFd);
-        ::close(dirFd);
-    }
 }
 
 void IniFile::writeFailed() const

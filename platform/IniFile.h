@@ -1,6 +1,7 @@
 // An INI file read as the Windows profile functions read one, and edited without disturbing the rest.
 #pragma once
 
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -114,9 +115,14 @@ private:
     using Lines = QList<Line>;
 
     static Line parse(const QString &text, const QString &ending);
-    static qsizetype findSection(const Lines &lines, const QString &section);
+    // The first header of the section, or -1. On the lines held it asks the index below.
+    qsizetype findSection(const Lines &lines, const QString &section) const;
     static qsizetype sectionEnd(const Lines &lines, qsizetype header);
-    static qsizetype findKey(const Lines &lines, const QString &section, const QString &key);
+    qsizetype findKey(const Lines &lines, const QString &section, const QString &key) const;
+    // The lines held were changed other than by lineInserted(): the index is made anew when next asked.
+    void linesChanged() const { m_headersValid = false; }
+    // A line was inserted into the lines held at `at`: the index follows.
+    void lineInserted(qsizetype at) const;
 
     void refresh() const;
     // Forgets the content held and reads the file again.
@@ -133,6 +139,10 @@ private:
     mutable Stamp m_stamp;
     mutable bool m_bom = false;        // the file began with a UTF-8 byte order mark; kept
     mutable bool m_unreadable = false; // the file exists but could not be read: never overwrite it
+    // The first header of each section of the lines held, by case-folded name: reading or writing
+    // every section of a large file would otherwise look through the whole file for each key.
+    mutable QHash<QString, qsizetype> m_headers;
+    mutable bool m_headersValid = false;
     bool m_inBatch = false;
     bool m_pending = false; // the batch changed the lines held, and the file is still to be written
 };

@@ -555,6 +555,56 @@ private Q_SLOTS:
         QCOMPARE(IniFile(path).ReadString("B", "y", Default), "5");
     }
 
+    // Edits in a batch land as the same edits one by one do, and every read in between agrees:
+    // lines inserted before, inside and after repeated and differently spelled sections, new
+    // sections, and sections erased.
+    void batchMatchesSingleEdits()
+    {
+        const QByteArray start = "; head\n[Alarm1]\nMessage=a\n\n[alarm2]\nTime=1\n; tail of two\n"
+                                 "[ALARM1]\nMessage=hidden\n[Global Options]\nAlarmCount=2\n";
+        const QString single = freshPath();
+        const QString batched = freshPath();
+        writeBytes(single, start);
+        writeBytes(batched, start);
+        IniFile one(single);
+        IniFile many(batched);
+        const QStringList sections{"Alarm1", "ALARM2", "Global Options", "Alarm3", "alarm4", "New"};
+        const QStringList keys{"Message", "Time", "AlarmCount", "PlaySound"};
+        int step = 0;
+        const auto same = [&] {
+            QCOMPARE(many.ReadSections(), one.ReadSections());
+            for (const QString &section : sections) {
+                QCOMPARE(many.ReadSection(section), one.ReadSection(section));
+                for (const QString &key : keys)
+                    QCOMPARE(many.ReadString(section, key, Default), one.ReadString(section, key, Default));
+            }
+        };
+        const auto both = [&](const std::function<void(IniFile &)> &edit) {
+            ++step;
+            edit(one);
+            edit(many);
+            same();
+        };
+        {
+            IniFile::Batch batch(many);
+            same();
+            both([](IniFile &ini) { ini.WriteString("alarm1", "PlaySound", "1"); });
+            both([](IniFile &ini) { ini.WriteString("Alarm2", "Message", "b"); });
+            both([](IniFile &ini) { ini.WriteString("Alarm3", "Message", "c"); });
+            both([](IniFile &ini) { ini.WriteString("ALARM1", "Time", "2"); });
+            both([](IniFile &ini) { ini.WriteInteger("Global Options", "AlarmCount", 4); });
+            both([](IniFile &ini) { ini.WriteString("alarm4", "Time", "3"); });
+            both([](IniFile &ini) { ini.EraseSection("alarm2"); });
+            both([](IniFile &ini) { ini.WriteString("Alarm2", "Time", "4"); });
+            both([](IniFile &ini) { ini.DeleteKey("Alarm1", "Message"); });
+            both([](IniFile &ini) { ini.WriteString("Alarm1", "Message", "d"); });
+            both([](IniFile &ini) { ini.WriteString("New", "PlaySound", "0"); });
+            batch.commit();
+        }
+        QCOMPARE(readBytes(batched), readBytes(single));
+        QCOMPARE(step, 11);
+    }
+
     // A batch left without commit (an error escaped it) drops its edits; one that changed nothing
     // does not touch the file.
     void batchDroppedOrUnchanged()
