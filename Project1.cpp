@@ -27,7 +27,8 @@ namespace {
 constexpr char Usage[] = "Usage: tiktak [--help | --version]\n"
                          "Shows the Russian talking clock on the desktop; right-click it for its menu.\n"
                          "Started again in the same session, it brings the running clock forward.\n"
-                         "Its settings and alarms are kept in $XDG_CONFIG_HOME/tiktak (~/.config/tiktak).\n";
+                         "Its settings and alarms are kept in $XDG_CONFIG_HOME/tiktak (~/.config/tiktak),\n"
+                         "what it has reminded of in $XDG_STATE_HOME/tiktak (~/.local/state/tiktak).\n";
 
 } // namespace
 

@@ -16,6 +16,33 @@ int weekdayNumber(const QDate &date)
     return date.dayOfWeek() % 7 + 1;
 }
 
+constexpr int MinutesPerDay = 24 * 60;
+
+const QDate &minuteEpoch()
+{
+    static const QDate epoch(1970, 1, 1);
+    return epoch;
+}
+
+// A wall-clock minute as one number: minutes since 1 January 1970, as the clock showed them.
+qint64 wallMinute(const QDate &day, int minuteOfDay)
+{
+    return minuteEpoch().daysTo(day) * MinutesPerDay + minuteOfDay;
+}
+
+qint64 wallMinute(const QDateTime &t)
+{
+    return wallMinute(t.date(), t.time().hour() * 60 + t.time().minute());
+}
+
+QDate dayOf(qint64 minute)
+{
+    qint64 days = minute / MinutesPerDay;
+    if (minute % MinutesPerDay < 0)
+        --days;
+    return minuteEpoch().addDays(days);
+}
+
 // The minutes of the day that the change to summer time skips on that day (the wall clock goes
 // from 01:59 to 03:00, say), as minutes since midnight [first, end); empty on other days. Worked
 // out once a day: the checks ask every two seconds.
@@ -26,16 +53,19 @@ std::pair<int, int> skippedMinutes(const QDate &day)
     if (day != known) {
         known = day;
         skipped = {0, 0};
+        // A day whose offset from UTC ends as it began has no change of time to look for.
+        if (day.startOfDay().offsetFromUtc() == day.endOfDay().offsetFromUtc())
+            return skipped;
         int m = 0;
         const auto exists = [&day](int minute) {
             const QTime t(minute / 60, minute % 60);
             const QDateTime wall(day, t);
             return wall.isValid() && wall.time() == t;
         };
-        while (m < 24 * 60 && exists(m))
+        while (m < MinutesPerDay && exists(m))
             ++m;
         const int first = m;
-        while (m < 24 * 60 && !exists(m))
+        while (m < MinutesPerDay && !exists(m))
             ++m;
         if (m > first)
             skipped = {first, m};
@@ -43,41 +73,113 @@ std::pair<int, int> skippedMinutes(const QDate &day)
     return skipped;
 }
 
+// The reminder's second line when it is shown after its minute: when it was due.
+QString lateLine(qint64 due, const QDateTime &now)
+{
+    const QDate day = dayOf(due);
+    const qint64 daysAgo = day.daysTo(now.date());
+    const QString when = daysAgo == 0 ? QStringLiteral("сегодня")
+        : daysAgo == 1                ? QStringLiteral("вчера")
+                                      : DateText::shortDate(day);
+    const int minute = int(due - wallMinute(day, 0));
+    return QStringLiteral("Пропущенное напоминание: %1 в %2")
+        .arg(when, QTime(minute / 60, minute % 60).toString(QStringLiteral("hh:mm")));
+}
+
 } // namespace
+
+int TAlarm::DueMinuteOn(const QDate &day) const
+{
+    bool onDay = false;
+    if (Recurring == EveryDay)
+        onDay = true;
+    else if (Recurring <= 7)
+        onDay = weekdayNumber(day) == Recurring;
+    else if (Recurring == OneDate)
+        onDay = Time.day == TDateTime::fromDate(day).day;
+    if (!onDay)
+        return -1;
+    // An alarm set inside the hour that the change to summer time skips is due in the first
+    // minute after it, rather than not at all that day.
+    const int minute = Time.hour() * 60 + Time.minute();
+    const auto [first, end] = skippedMinutes(day);
+    return first <= minute && minute < end ? end : minute;
+}
+
+qint64 TAlarm::LatestDueBetween(qint64 after, qint64 before) const
+{
+    const auto dueOn = [this](const QDate &day) {
+        const int minute = DueMinuteOn(day);
+        return minute < 0 ? NotChecked : wallMinute(day, minute);
+    };
+    const auto inside = [&](qint64 minute) { return minute != NotChecked && after < minute && minute < before; };
+    if (after >= before)
+        return NotChecked;
+    if (Recurring == OneDate) {
+        const qint64 due = dueOn(Time.date());
+        return inside(due) ? due : NotChecked;
+    }
+    if (Recurring > 7)
+        return NotChecked;
+    // The days from the last back to the first of the span; any eight days in a row hold every
+    // weekday, so no rule needs more.
+    const QDate first = dayOf(after);
+    QDate day = dayOf(before);
+    for (int n = 0; n < 8 && day >= first; ++n, day = day.addDays(-1)) {
+        const qint64 due = dueOn(day);
+        if (inside(due))
+            return due;
+    }
+    return NotChecked;
+}
 
 void TAlarm::CheckAlarm()
 {
-    const QTime now = TimeSource::now().time();
-    const int nowMinute = now.hour() * 60 + now.minute();
-    const int alarmMinute = Time.hour() * 60 + Time.minute();
-    // An alarm set inside the hour that the change to summer time skips is due in the first
-    // minute after it, rather than not at all that day.
-    const auto skippedToNow = [&] {
-        if (alarmMinute > nowMinute)
-            return false;
-        const auto [first, end] = skippedMinutes(TimeSource::now().date());
-        return nowMinute == end && first <= alarmMinute && alarmMinute < end;
-    };
-    bool due = false;
-    if (nowMinute == alarmMinute || skippedToNow()) {
-        // Today's date is read on its own, after the time of day.
-        if (Recurring == EveryDay)
-            due = true;
-        else if (Recurring <= 7)
-            due = weekdayNumber(TimeSource::now().date()) == Recurring;
-        else if (Recurring == OneDate)
-            due = Time.day == TDateTime::fromDate(TimeSource::now().date()).day;
-    }
-    if (!due) {
+    CheckAlarm(TimeSource::now());
+}
+
+bool TAlarm::CheckAlarm(const QDateTime &now)
+{
+    const qint64 nowMinute = wallMinute(now);
+    // Taken over before a reminder opens: the checks go on while its box is open, and must not
+    // show the same late minute again.
+    const qint64 previous = std::exchange(CheckedMinute, nowMinute);
+    const bool minutesMissed = previous != NotChecked && nowMinute - previous >= 2;
+    // A check in the minutes no check saw would have found the alarm not due in one of them.
+    if (minutesMissed)
         Shown = false;
-        return;
+    if (DueMinuteOn(now.date()) == now.time().hour() * 60 + now.time().minute()) {
+        if (Shown)
+            return false;
+        // Set before the reminder opens: the checks go on while its box is open, and must not
+        // open a second one in this minute.
+        Shown = true;
+        Reminder::show(GetAlarmText(), PlaySound);
+        return true;
     }
-    if (Shown)
-        return;
-    // Set before the reminder opens: the checks go on while its box is open, and must not open a
-    // second one in this minute.
+    Shown = false;
+    if (!minutesMissed)
+        return false;
+    // A clock set back gives no span: the minutes it repeats are checked as they come again.
+    const qint64 late = LatestDueBetween(previous, nowMinute);
+    if (late == NotChecked)
+        return false;
+    // As in a due minute, set while the box opens; the next check, in a minute not due, clears it.
     Shown = true;
-    Reminder::show(GetAlarmText(), PlaySound);
+    Reminder::show(GetAlarmText() + QLatin1Char('\n') + lateLine(late, now), PlaySound);
+    return true;
+}
+
+void TAlarm::PassOver(const QDateTime &now)
+{
+    CheckedMinute = wallMinute(now);
+}
+
+void TAlarm::ResumeFrom(const QDateTime &moment)
+{
+    const QDateTime wall = moment.toLocalTime();
+    CheckedMinute = wallMinute(wall);
+    Shown = DueMinuteOn(wall.date()) == wall.time().hour() * 60 + wall.time().minute();
 }
 
 QString TAlarm::GetAlarmText() const

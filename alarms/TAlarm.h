@@ -4,7 +4,10 @@
 
 #include "platform/TDateTime.h"
 
+#include <QDateTime>
 #include <QString>
+
+#include <limits>
 
 class IniFile;
 
@@ -22,8 +25,34 @@ public:
     bool PlaySound = false;
     quint16 Recurring = 0;
 
-    // Whether the alarm is due at the current minute; shows the reminder once per due minute.
+    // The wall-clock minute of the alarm's previous check, counted from 1 January 1970 as the clock
+    // showed it, or NotChecked. A due minute between it and the current one, which no check saw
+    // (a sleep, a stopped process, a clock set forward), is shown late. Never saved.
+    static constexpr qint64 NotChecked = std::numeric_limits<qint64>::min();
+    qint64 CheckedMinute = NotChecked;
+
+    // The check at the current time: CheckAlarm(TimeSource::now()).
     void CheckAlarm();
+    // Whether the alarm is due in the minute of `now`; shows the reminder once per due minute.
+    // When minutes went by since the previous check and the alarm fell due in one of them, its
+    // reminder for the latest of them is shown, late, instead; a due minute of its own comes
+    // first. Returns whether a reminder was shown.
+    bool CheckAlarm(const QDateTime &now);
+    // An unticked line's alarm at a check: nothing is shown, and nothing that falls due while it
+    // stays unticked is shown late afterwards. Shown stays as it is.
+    void PassOver(const QDateTime &now);
+    // Takes up from an earlier run of the clock that had shown every reminder due up to `moment`:
+    // the next check shows, late, a due minute that came since, and what was due in the minute of
+    // the moment counts as shown.
+    void ResumeFrom(const QDateTime &moment);
+    // The minute of the day at which the alarm is due on `day`, or -1 when its rule does not have
+    // it due that day. An alarm set inside the minutes that the change to summer time skips is due
+    // in the first minute after them.
+    int DueMinuteOn(const QDate &day) const;
+    // The latest wall-clock minute (as CheckedMinute counts them) after `after` and before `before`,
+    // both left out, in which the alarm was due; NotChecked when there is none.
+    qint64 LatestDueBetween(qint64 after, qint64 before) const;
+
     // "hh:mm" immediately followed by the message.
     QString GetAlarmText() const;
     // One section of the alarm file into the record; a "Time" or "Date" that does not convert

@@ -4,6 +4,7 @@
 #include "controls/ErrorBox.h"
 #include "platform/ConfigDir.h"
 #include "platform/DesignFonts.h"
+#include "platform/TimeSource.h"
 
 #include <QCloseEvent>
 #include <QFileInfo>
@@ -36,6 +37,14 @@ TForm1::TForm1(QWidget *parent)
     connect(Frame31->CloseBtn, &QPushButton::clicked, this, [this] { Frame31CloseBtnClick(); });
     connect(Frame31, &TFrame3::changed, this, [this] { ErrorBox::guard([&] { saveAlarms(); }); });
     ErrorBox::guard([&] { FormCreate(); });
+    // The first check shows, late, what fell due while the clock was not running. A moment still
+    // to come (the clock was set back since) says nothing of the time between.
+    if (const auto handled = m_state.read(); handled && *handled <= TimeSource::now())
+        Frame31->ResumeFrom(*handled);
+    connect(Frame31, &TFrame3::checked, this, [this](bool reminded) {
+        if (reminded || !m_stateSaved)
+            saveState();
+    });
 
     m_settle.setSingleShot(true);
     m_settle.setInterval(SettleMs);
@@ -102,6 +111,25 @@ void TForm1::saveAlarms()
         alarms << Frame31->AlarmList->Objects(i);
     m_file.write(alarms);
     Frame31->Unsaved.clear();
+    // An alarm just added or edited for a time gone by today is not due late at the next start.
+    saveState();
+}
+
+void TForm1::saveState()
+{
+    const QDateTime handled = Frame31->CheckedUpTo();
+    if (!handled.isValid())
+        return; // no check yet: the file keeps what the last run handled
+    m_stateSaved = true;
+    if (m_state.write(handled))
+        return;
+    // At exit no event loop is left to open the box: the next start's write reports a folder
+    // that stays unwritable.
+    if (!std::exchange(m_stateFailed, true)) {
+        ErrorBox::show(QStringLiteral("Unable to write to %1: reminders due while the clock is not running "
+                                      "cannot be shown when it starts again")
+                           .arg(m_state.FileName()));
+    }
 }
 
 void TForm1::FormDestroy()
@@ -109,8 +137,11 @@ void TForm1::FormDestroy()
     if (m_destroyed)
         return;
     m_destroyed = true;
-    if (Frame31->Unsaved.isEmpty())
+    if (Frame31->Unsaved.isEmpty()) {
+        if (Frame31->CheckedUpTo().isValid())
+            m_state.write(Frame31->CheckedUpTo());
         return;
+    }
     // The event loop is gone by now: a failure is shown at once.
     try {
         saveAlarms();

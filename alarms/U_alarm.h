@@ -1,9 +1,11 @@
 // The alarm list window: holds the alarm list frame, reads the alarm file when it is created and
 // again whenever another writer changes it, writes it after every change (and at exit, what could
-// not be written before), and only hides when closed.
+// not be written before), and only hides when closed. It keeps the moment up to which reminders
+// were shown for the next run, which shows late what fell due while the clock was not running.
 #pragma once
 
 #include "alarms/AlarmFile.h"
+#include "alarms/ReminderState.h"
 
 #include <QFileSystemWatcher>
 #include <QTimer>
@@ -41,6 +43,9 @@ private:
     // The alarms as the file holds them now, with the unsaved changes made on them.
     void readAgain();
     void watch();
+    // Keeps the moment of the latest check as handled: after the first check, when a reminder
+    // was shown, when the alarm file was written and at exit; never on a timer of its own.
+    void saveState();
 
     AlarmFile m_file;
     QFileSystemWatcher m_watcher;
@@ -49,4 +54,7 @@ private:
     bool m_followPending = false;
     bool m_placed = false;
     bool m_destroyed = false;
+    ReminderState m_state;
+    bool m_stateSaved = false;   // tried at least once since the start
+    bool m_stateFailed = false;  // a write failed and was reported: not again in this run
 };

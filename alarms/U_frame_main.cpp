@@ -2,6 +2,7 @@
 
 #include "alarms/U_settings.h"
 #include "controls/ErrorBox.h"
+#include "platform/TimeSource.h"
 
 #include <QPushButton>
 
@@ -158,6 +159,7 @@ void TFrame3::ReplaceAlarms(std::vector<std::unique_ptr<TAlarm>> alarms)
         taken[size_t(best)] = true;
         ticks[k] = AlarmList->Checked(best);
         alarms[k]->Shown = AlarmList->Objects(best)->Shown;
+        alarms[k]->CheckedMinute = AlarmList->Objects(best)->CheckedMinute;
         if (best == selected)
             newSelected = int(k);
     }
@@ -171,15 +173,29 @@ void TFrame3::ReplaceAlarms(std::vector<std::unique_ptr<TAlarm>> alarms)
     ApplicationEvents1Idle();
 }
 
+void TFrame3::ResumeFrom(const QDateTime &moment)
+{
+    for (int i = 0; i < AlarmList->Count(); ++i)
+        AlarmList->Objects(i)->ResumeFrom(moment);
+}
+
 void TFrame3::Timer1Timer()
 {
+    // One moment for every line, so that "handled up to" holds for all of them.
+    const QDateTime now = TimeSource::now();
     // A reminder opens its box and returns at once, so one box left open never holds up the
     // checks of the other alarms, nor the next checks of this one.
+    bool reminded = false;
     const int count = AlarmList->Count();
     for (int i = 0; i < count; ++i) {
+        TAlarm *alarm = AlarmList->Objects(i);
         if (AlarmList->Checked(i))
-            AlarmList->Objects(i)->CheckAlarm();
+            reminded = alarm->CheckAlarm(now) || reminded;
+        else
+            alarm->PassOver(now);
     }
+    m_checkedUpTo = now;
+    Q_EMIT checked(reminded);
 }
 
 void TFrame3::ApplicationEvents1Idle()

@@ -7,6 +7,7 @@
 #include "controls/CheckListBox.h"
 #include "platform/SecondTimer.h"
 
+#include <QDateTime>
 #include <QWidget>
 
 class QPushButton;
@@ -38,6 +39,13 @@ public:
     // comes ticked. Not while the editor is open.
     void ReplaceAlarms(std::vector<std::unique_ptr<TAlarm>> alarms);
 
+    // The moment of the latest check, when every reminder due up to it had been shown; invalid
+    // before the first check.
+    QDateTime CheckedUpTo() const { return m_checkedUpTo; }
+    // Takes up from an earlier run of the clock that had shown every reminder due up to `moment`:
+    // the first check shows, late, what fell due since.
+    void ResumeFrom(const QDateTime &moment);
+
     // The alarm editor is open: the list must not change under it.
     bool Editing() const { return m_editing; }
 
@@ -50,6 +58,8 @@ public:
     void CloseBtnClick() {}
 
 Q_SIGNALS:
+    // A check has run over every line; `reminded` when it showed a reminder.
+    void checked(bool reminded);
     // An alarm was added, edited or deleted.
     void changed();
     // The alarm editor has closed, after the change it made, if any, was signalled.
@@ -60,4 +70,5 @@ private:
     bool runEditor(TSettingsForm &editor);
 
     bool m_editing = false;
+    QDateTime m_checkedUpTo;
 };

@@ -18,7 +18,6 @@ measures its steady state, not the minute around a spoken quarter hour.
 """
 import glob
 import os
-import signal
 import statistics
 import subprocess
 import sys
@@ -26,7 +25,7 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests"))
-from xdesktop import start_display  # noqa: E402
+from xdesktop import start_accessibility_bus, start_display, stop_accessibility_bus  # noqa: E402
 
 MAP_WAIT = None  # set from the build folder
 
@@ -103,17 +102,7 @@ def main():
     seconds = float(sys.argv[3]) if len(sys.argv) > 3 else 60
     map_runs = int(sys.argv[4]) if len(sys.argv) > 4 else 15
     xvfb, wm = start_display()
-    # The desktop's accessibility bus, on the session bus the run was given (tests/with-pulse.sh).
-    a11y = subprocess.Popen(["/usr/libexec/at-spi-bus-launcher"], stdout=subprocess.DEVNULL,
-                            stderr=subprocess.DEVNULL, start_new_session=True)
-    for _ in range(100):
-        if subprocess.run(["dbus-send", "--session", "--print-reply", "--dest=org.a11y.Bus", "/org/a11y/bus",
-                           "org.a11y.Bus.GetAddress"], stdout=subprocess.DEVNULL,
-                          stderr=subprocess.DEVNULL).returncode == 0:
-            break
-        time.sleep(0.05)
-    else:
-        raise RuntimeError("the accessibility bus did not start")
+    a11y = start_accessibility_bus()
     env = dict(os.environ)
     env.pop("QT_QPA_PLATFORM", None)
     bare = os.path.join(build, "bench", "bare_clock")
@@ -125,7 +114,7 @@ def main():
         os.makedirs(os.path.join(config, "tiktak"))
         with open(os.path.join(config, "tiktak", "lum_Clock.INI"), "w") as f:
             f.write("[Check_digital]\n%s\n[Check_alarm]\n1_=0\n15_=0\n30_=0\n" % settings)
-        programs["tiktak " + face] = ([os.path.join(build, "tiktak")], dict(env, XDG_CONFIG_HOME=config), None)
+        programs["tiktak " + face] = ([os.path.join(build, "tiktak")], dict(env, XDG_CONFIG_HOME=config, XDG_STATE_HOME=config), None)
     results = {name: [] for name in programs}
     maps = {name: [] for name in programs}
     try:
@@ -138,7 +127,7 @@ def main():
             for name, (command, program_env, window) in programs.items():
                 results[name].append(measure(command, program_env, seconds, window))
     finally:
-        os.killpg(a11y.pid, signal.SIGTERM)  # the launcher and the bus it started
+        stop_accessibility_bus(a11y)
         wm.kill()
         xvfb.kill()
 

@@ -1,4 +1,4 @@
-// Small helpers the test suites share: a fixed wall clock, and a file's bytes.
+// Small helpers the test suites share: a fixed wall clock, a clean state folder, and a file's bytes.
 #pragma once
 
 #include "platform/TimeSource.h"
@@ -12,6 +12,14 @@
 inline void setNow(const QDateTime &t)
 {
     TimeSource::set([t] { return t; });
+}
+
+// Points the clock's state folder ($XDG_STATE_HOME) at `base`, and clears what a case before left
+// there (the moment up to which reminders were handled).
+inline void freshState(const QString &base)
+{
+    qputenv("XDG_STATE_HOME", QFile::encodeName(base));
+    QDir(base + QStringLiteral("/tiktak")).removeRecursively();
 }
 
 // The file's bytes, or a null array when there is no such file.

@@ -288,7 +288,7 @@ def activation(binary, data, env):
     actions = [a for a in main.get("Actions", "").split(";") if a]
     check("say-time" in actions, "the menu entry's actions %s include say-time" % actions)
     # What a desktop session tells the bus that its programs need.
-    variables = {k: env[k] for k in ("DISPLAY", "XDG_CONFIG_HOME", "TEMP", "PULSE_SERVER", "ASAN_OPTIONS") if k in env}
+    variables = {k: env[k] for k in ("DISPLAY", "XDG_CONFIG_HOME", "XDG_STATE_HOME", "TEMP", "PULSE_SERVER", "ASAN_OPTIONS") if k in env}
     pairs = ", ".join("'%s': '%s'" % kv for kv in variables.items())
     code, out, _ = gdbus("UpdateActivationEnvironment", "{%s}" % pairs,
                          dest="org.freedesktop.DBus", path="/org/freedesktop/DBus", interface="org.freedesktop.DBus")
@@ -366,7 +366,7 @@ def main():
     config = os.path.join(home, "config")
     temp = os.path.join(home, "temp")
     os.makedirs(temp)
-    env = dict(os.environ, XDG_CONFIG_HOME=config, TEMP=temp)
+    env = dict(os.environ, XDG_CONFIG_HOME=config, XDG_STATE_HOME=config, TEMP=temp)
     env.pop("QT_QPA_PLATFORM", None)
     # No announcements: the speech heard is only what the test asks for, whatever the hour.
     os.makedirs(os.path.join(config, "tiktak"), mode=0o700)

@@ -320,9 +320,9 @@ private Q_SLOTS:
             {QDateTime(tuesday, QTime(7, 6, 3)), 1, false},
             {QDateTime(tuesday.addDays(1), QTime(7, 5, 30)), 2, true},
             {QDateTime(tuesday.addDays(1), QTime(7, 5, 32)), 2, true},
-            // Asleep over the whole minute: not shown afterwards.
+            // Asleep over the whole minute: shown late at the first check after it.
             {QDateTime(tuesday.addDays(2), QTime(7, 4, 59)), 2, false},
-            {QDateTime(tuesday.addDays(2), QTime(7, 6, 1)), 2, false},
+            {QDateTime(tuesday.addDays(2), QTime(7, 6, 1)), 3, false},
         };
         for (const auto &step : steps) {
             setNow(step.now);
@@ -331,6 +331,88 @@ private Q_SLOTS:
             QVERIFY2(alarm.Shown == step.shown, qPrintable(step.now.toString()));
         }
         QVERIFY(shownWhileOpening);
+    }
+
+    // Minutes that no check saw (a sleep, a stopped process, a clock set forward, the clock not
+    // running): the latest due minute among them is shown late, once, with a line saying when it
+    // was due; a due minute of its own comes first; a clock set back shows nothing late. Before
+    // the check at `to`, the alarm was checked, passed over as an unticked line is, or taken up
+    // from an earlier run at `from`, or never looked at.
+    void lateReminders_data()
+    {
+        QTest::addColumn<QString>("time");
+        QTest::addColumn<int>("recurring");
+        QTest::addColumn<QDate>("date");
+        QTest::addColumn<QString>("before"); // check, pass over, resume, or none
+        QTest::addColumn<QDateTime>("from");
+        QTest::addColumn<QDateTime>("to");
+        QTest::addColumn<QStringList>("shown"); // at `to`
+        const QDate tuesday(2024, 3, 5);
+        const auto at = [&](int days, int h, int m, int s = 0) { return QDateTime(tuesday.addDays(days), QTime(h, m, s)); };
+        const auto late = [](const char *when) { return QStringLiteral("07:05Чай\nПропущенное напоминание: ") + QString::fromUtf8(when); };
+        const QString daily = QStringLiteral("07:05Чай");
+        const auto row = [&](const char *name, int recurring, QDate date, const char *before, QDateTime from, QDateTime to,
+                             QStringList shown) {
+            QTest::newRow(name) << "07:05" << recurring << date << before << from << to << shown;
+        };
+
+        row("asleep over its minute", 0, {}, "check", at(0, 7, 4, 30), at(0, 7, 31), {late("сегодня в 07:05")});
+        row("asleep overnight", 0, {}, "check", at(-1, 23, 0), at(0, 8, 0), {late("сегодня в 07:05")});
+        row("a week asleep: the latest only", 0, {}, "check", at(0, 7, 0), at(7, 6, 0), {late("вчера в 07:05")});
+        row("the minute before this one", 0, {}, "check", at(0, 7, 4, 59), at(0, 7, 6, 0), {late("сегодня в 07:05")});
+        // 4 is Wednesday, 6 March.
+        row("weekday days ago", 4, {}, "check", at(-1, 8, 0), at(4, 9, 0), {late("06.03.2024 в 07:05")});
+        row("weekday yesterday", 4, {}, "check", at(0, 8, 0), at(2, 9, 0), {late("вчера в 07:05")});
+        row("weekday not in the span", 4, {}, "check", at(2, 8, 0), at(4, 9, 0), {});
+        row("one date in the span", 8, tuesday.addDays(1), "check", at(0, 8, 0), at(3, 9, 0), {late("06.03.2024 в 07:05")});
+        row("one date before the span", 8, tuesday.addDays(-4), "check", at(0, 8, 0), at(3, 9, 0), {});
+        row("one date after the span", 8, tuesday.addDays(5), "check", at(0, 8, 0), at(3, 9, 0), {});
+        row("never due", 9, {}, "check", at(-3, 8, 0), at(3, 9, 0), {});
+        // Shown in its minute, asleep until the same minute a day later: shown again, in time.
+        row("its own minute a day later", 0, {}, "check", at(0, 7, 5, 30), at(1, 7, 5, 10), {daily});
+        row("its own minute after a week asleep", 0, {}, "check", at(0, 6, 0), at(7, 7, 5, 10), {daily});
+        row("the previous check's minute left out", 0, {}, "check", at(0, 7, 5, 30), at(0, 7, 40), {});
+        row("set back over its minute", 0, {}, "check", at(0, 7, 31), at(0, 7, 0), {});
+        row("set back a day", 0, {}, "check", at(1, 9, 0), at(0, 9, 0), {});
+        row("set forward into its minute", 0, {}, "check", at(0, 6, 40), at(0, 7, 5, 20), {daily});
+        row("never checked: added after its time", 0, {}, "none", QDateTime(), at(0, 7, 31), {});
+        row("passed over, as an unticked line, in its minute", 0, {}, "pass over", at(0, 7, 5, 58), at(0, 7, 31), {});
+        row("an earlier run up to before its minute", 0, {}, "resume", at(-7, 12, 0), at(0, 9, 0), {late("сегодня в 07:05")});
+        row("an earlier run that showed it", 0, {}, "resume", at(0, 7, 5, 20), at(0, 9, 0), {});
+        row("an earlier run that showed it, this minute", 0, {}, "resume", at(0, 7, 5, 20), at(0, 7, 5, 50), {});
+        row("an earlier run, due now", 0, {}, "resume", at(0, 7, 4, 20), at(0, 7, 5, 50), {daily});
+    }
+
+    void lateReminders()
+    {
+        QFETCH(QString, time);
+        QFETCH(int, recurring);
+        QFETCH(QDate, date);
+        QFETCH(QString, before);
+        QFETCH(QDateTime, from);
+        QFETCH(QDateTime, to);
+        QFETCH(QStringList, shown);
+        for (const bool sound : {true, false}) {
+            m_reminders.clear();
+            TAlarm alarm = makeAlarm(QStringLiteral("Чай"), time, sound, recurring, date);
+            if (before == QLatin1String("check"))
+                alarm.CheckAlarm(from);
+            else if (before == QLatin1String("pass over"))
+                alarm.PassOver(from);
+            else if (before == QLatin1String("resume"))
+                alarm.ResumeFrom(from);
+            const qsizetype earlier = m_reminders.size();
+            QCOMPARE(alarm.CheckAlarm(to), !shown.isEmpty());
+            // The checks two seconds on find nothing more to show.
+            alarm.CheckAlarm(to.addSecs(2));
+            alarm.CheckAlarm(to.addSecs(4));
+            QStringList texts;
+            for (qsizetype i = earlier; i < m_reminders.size(); ++i) {
+                texts << m_reminders[i].text;
+                QCOMPARE(m_reminders[i].sound, sound);
+            }
+            QCOMPARE(texts, shown);
+        }
     }
 
     void reminderText_data()

@@ -2,6 +2,7 @@
 // editor, the buttons following the selection, the alarm file after every change, and the list
 // following the file when another writer changes it.
 #include "alarms/AlarmFile.h"
+#include "alarms/ReminderState.h"
 #include "alarms/Reminder.h"
 #include "alarms/TAlarm.h"
 #include "alarms/U_alarm.h"
@@ -26,6 +27,9 @@
 
 #include <cstdio>
 #include <functional>
+#include <memory>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -56,6 +60,19 @@ class TestAlarmList : public QObject
     QStringList m_reminders;
 
     QString alarmsPath() const { return m_config.path() + QStringLiteral("/tiktak/Alarms.ini"); }
+    QString statePath() const { return m_config.path() + QStringLiteral("/state/tiktak/reminders"); }
+
+    // The moment the state file names, or an invalid one.
+    QDateTime stateMoment() const { return ReminderState(statePath()).read().value_or(QDateTime()); }
+
+    // A clock killed with kill -9 leaves the state file as it was last written: `form` goes, and
+    // the file is put back as it was before.
+    void kill(std::unique_ptr<TForm1> &form)
+    {
+        const QByteArray state = readBytes(statePath());
+        form.reset();
+        writeBytes(statePath(), state);
+    }
 
     void writeAlarms(const QByteArray &text)
     {
@@ -113,6 +130,7 @@ private Q_SLOTS:
         m_errors.clear();
         m_reminders.clear();
         QFile::remove(alarmsPath());
+        freshState(m_config.path() + QStringLiteral("/state"));
         ErrorBox::setSink([this](const QString &text) { m_errors << text; });
         Reminder::setHandler([this](const QString &text, bool) { m_reminders << text; });
         setNow(QDateTime(QDate(2026, 12, 14), QTime(7, 5, 10))); // a Monday
@@ -302,6 +320,190 @@ private Q_SLOTS:
         frame.EditBtn->click();
         frame.Timer1Timer();
         QCOMPARE(m_reminders, QStringList{"07:05Сейчас"});
+    }
+
+    // Reminders that fell due while the clock was not running are shown at the first check after
+    // the start, one box an alarm for its latest due time, then never again; the state file then
+    // names that check.
+    void missedWhileNotRunning()
+    {
+        writeAlarms("[Global Options]\nAlarmCount=4\n"
+                    "[Alarm1]\nMessage=Чай\nTime=07:05\n"
+                    "[Alarm2]\nMessage=Среда\nTime=07:10\nRecurring=4\n"
+                    "[Alarm3]\nMessage=Потом\nTime=09:00\n"
+                    "[Alarm4]\nMessage=Давно\nTime=10:00\nRecurring=8\nDate=01.12.2026\n");
+        const QDateTime now(QDate(2026, 12, 14), QTime(8, 0, 0)); // a Monday
+        writeBytes(statePath(), ReminderState::format(now.addDays(-7).addSecs(-7200)));
+        setNow(now);
+        auto form = std::make_unique<TForm1>();
+        form->Frame31->Timer1Timer();
+        QCOMPARE(m_reminders, (QStringList{"07:05Чай\nПропущенное напоминание: сегодня в 07:05",
+                                           "07:10Среда\nПропущенное напоминание: 09.12.2026 в 07:10",
+                                           "09:00Потом\nПропущенное напоминание: вчера в 09:00"}));
+        QCOMPARE(stateMoment(), now);
+        setNow(now.addSecs(2));
+        form->Frame31->Timer1Timer();
+        QCOMPARE(m_reminders.size(), 3);
+        kill(form);
+        setNow(now.addSecs(60));
+        form = std::make_unique<TForm1>();
+        form->Frame31->Timer1Timer();
+        QCOMPARE(m_reminders.size(), 3);
+        QCOMPARE(m_errors, QStringList{});
+    }
+
+    // A state file that cannot say when the clock last ran gives nothing late and no error; the
+    // first check writes a good one in its place.
+    void badStateFile_data()
+    {
+        QTest::addColumn<QByteArray>("content"); // "<fifo>" and "<unreadable>" make such a file
+        const QDateTime weekAgo(QDate(2026, 12, 7), QTime(6, 0));
+        QTest::newRow("none") << QByteArray();
+        QTest::newRow("empty") << QByteArray("");
+        QTest::newRow("garbled") << QByteArray("HandledUpTo=yesterday\n");
+        QTest::newRow("no key") << QByteArray("2026-12-07T06:00:00.000Z\n");
+        QTest::newRow("binary") << QByteArray("\x00\xff\xfeHandledUpTo=\x01", 16);
+        QTest::newRow("no zone: which moment is unknown") << QByteArray("HandledUpTo=2026-12-07T06:00:00.000\n");
+        QTest::newRow("in the future") << ReminderState::format(QDateTime(QDate(2026, 12, 14), QTime(9, 0)));
+        QTest::newRow("oversized") << ReminderState::format(weekAgo) + QByteArray(ReminderState::MaxSize, '#');
+        QTest::newRow("a pipe") << QByteArray("<fifo>");
+        if (::geteuid() != 0) // root reads it all the same
+            QTest::newRow("unreadable") << QByteArray("<unreadable>");
+    }
+
+    void badStateFile()
+    {
+        QFETCH(QByteArray, content);
+        writeAlarms("[Global Options]\nAlarmCount=1\n[Alarm1]\nMessage=Чай\nTime=07:05\n");
+        const QDateTime now(QDate(2026, 12, 14), QTime(8, 0, 0));
+        QDir().mkpath(QFileInfo(statePath()).path());
+        if (content == "<fifo>") {
+            QCOMPARE(::mkfifo(QFile::encodeName(statePath()).constData(), 0600), 0);
+        } else if (content == "<unreadable>") {
+            writeBytes(statePath(), ReminderState::format(now.addDays(-7)));
+            QVERIFY(QFile::setPermissions(statePath(), QFileDevice::WriteOwner));
+        } else if (!content.isNull()) {
+            writeBytes(statePath(), content);
+        }
+        setNow(now);
+        TForm1 form;
+        form.Frame31->Timer1Timer();
+        QCOMPARE(m_reminders, QStringList{});
+        QCOMPARE(m_errors, QStringList{});
+        QCOMPARE(stateMoment(), now);
+    }
+
+    // A state folder that cannot be written: the reminders are shown as ever, and the fault is
+    // reported once, not at each write.
+    void unwritableStateFolder()
+    {
+        writeAlarms("[Global Options]\nAlarmCount=2\n"
+                    "[Alarm1]\nMessage=Чай\nTime=07:05\n[Alarm2]\nMessage=Обед\nTime=07:06\n");
+        const QString blocker = m_config.path() + QStringLiteral("/blocked");
+        writeBytes(blocker, "a file where the state folder should be");
+        qputenv("XDG_STATE_HOME", QFile::encodeName(blocker));
+        TForm1 form;
+        form.Frame31->Timer1Timer();
+        setNow(QDateTime(QDate(2026, 12, 14), QTime(7, 6, 0)));
+        form.Frame31->Timer1Timer();
+        answerEditor([](TSettingsForm &e) { e.TimeMaskEdit->setText(QStringLiteral("09:00")); });
+        form.Frame31->NewBtn->click();
+        QCOMPARE(m_reminders, (QStringList{"07:05Чай", "07:06Обед"}));
+        QCOMPARE(m_errors, QStringList{QStringLiteral("Unable to write to %1/tiktak/reminders: reminders due while the "
+                                                      "clock is not running cannot be shown when it starts again.")
+                                           .arg(blocker)});
+    }
+
+    // A reminder shown, then the clock killed with kill -9: started again in the same minute or
+    // later, it is not shown again.
+    void neverTwiceAfterKill()
+    {
+        writeAlarms("[Global Options]\nAlarmCount=1\n[Alarm1]\nMessage=Чай\nTime=07:05\n");
+        auto form = std::make_unique<TForm1>();
+        form->Frame31->Timer1Timer();
+        QCOMPARE(m_reminders, QStringList{"07:05Чай"});
+        for (const QTime &later : {QTime(7, 5, 40), QTime(7, 40)}) {
+            kill(form);
+            setNow(QDateTime(QDate(2026, 12, 14), later));
+            form = std::make_unique<TForm1>();
+            form->Frame31->Timer1Timer();
+            QCOMPARE(m_reminders, QStringList{"07:05Чай"});
+        }
+    }
+
+    // An alarm added after its time today is not due late, in this run nor, after kill -9, in
+    // the next: the alarm file's write keeps the moment of the latest check.
+    void addedAfterItsTime()
+    {
+        setNow(QDateTime(QDate(2026, 12, 14), QTime(7, 0, 0)));
+        auto form = std::make_unique<TForm1>();
+        form->Frame31->Timer1Timer();
+        setNow(QDateTime(QDate(2026, 12, 14), QTime(7, 10, 0)));
+        form->Frame31->Timer1Timer();
+        answerEditor([](TSettingsForm &e) {
+            e.MessageEdit->setText(QStringLiteral("Чай"));
+            e.TimeMaskEdit->setText(QStringLiteral("07:05"));
+        });
+        form->Frame31->NewBtn->click();
+        QCOMPARE(fileTexts(), QStringList{"07:05Чай"});
+        form->Frame31->Timer1Timer();
+        kill(form);
+        setNow(QDateTime(QDate(2026, 12, 14), QTime(7, 20, 0)));
+        form = std::make_unique<TForm1>();
+        form->Frame31->Timer1Timer();
+        QCOMPARE(m_reminders, QStringList{});
+    }
+
+    // The state file is written after the first check, when a reminder is shown, and at exit;
+    // not by the checks in between.
+    void stateWrittenOnlyWhenNeeded()
+    {
+        writeAlarms("[Global Options]\nAlarmCount=1\n[Alarm1]\nMessage=Чай\nTime=07:05\n");
+        const QDate day(2026, 12, 14);
+        setNow(QDateTime(day, QTime(7, 4, 50)));
+        {
+            TForm1 form;
+            QVERIFY(!QFile::exists(statePath()));
+            form.Frame31->Timer1Timer();
+            const IniFile::Stamp first = IniFile::stampOf(statePath());
+            QVERIFY(first.exists);
+            QCOMPARE(stateMoment(), QDateTime(day, QTime(7, 4, 50)));
+            for (int s : {52, 54, 56, 58}) {
+                setNow(QDateTime(day, QTime(7, 4, s)));
+                form.Frame31->Timer1Timer();
+            }
+            QVERIFY(IniFile::stampOf(statePath()) == first);
+            setNow(QDateTime(day, QTime(7, 5, 0)));
+            form.Frame31->Timer1Timer();
+            QCOMPARE(m_reminders, QStringList{"07:05Чай"});
+            QCOMPARE(stateMoment(), QDateTime(day, QTime(7, 5, 0)));
+            setNow(QDateTime(day, QTime(7, 5, 2)));
+            form.Frame31->Timer1Timer();
+            QCOMPARE(stateMoment(), QDateTime(day, QTime(7, 5, 0)));
+        }
+        QCOMPARE(stateMoment(), QDateTime(day, QTime(7, 5, 2)));
+    }
+
+    // An unticked line over its due minute is not shown late when ticked again; a ticked one
+    // beside it is.
+    void untickedNotShownLate()
+    {
+        writeAlarms("[Global Options]\nAlarmCount=2\n"
+                    "[Alarm1]\nMessage=Отмечен\nTime=07:05\n[Alarm2]\nMessage=Снят\nTime=07:05\n");
+        const QDate day(2026, 12, 14);
+        setNow(QDateTime(day, QTime(7, 3, 0)));
+        TForm1 form;
+        TFrame3 &frame = *form.Frame31;
+        frame.Timer1Timer();
+        frame.AlarmList->setChecked(1, false);
+        setNow(QDateTime(day, QTime(7, 4, 0)));
+        frame.Timer1Timer();
+        setNow(QDateTime(day, QTime(7, 31, 0)));
+        frame.Timer1Timer();
+        frame.AlarmList->setChecked(1, true);
+        setNow(QDateTime(day, QTime(7, 31, 2)));
+        frame.Timer1Timer();
+        QCOMPARE(m_reminders, QStringList{"07:05Отмечен\nПропущенное напоминание: сегодня в 07:05"});
     }
 
     // Closing only hides. The exit leaves alone a file that holds every change already (ticks

@@ -13,6 +13,7 @@
 #include "platform/DesignFonts.h"
 #include "platform/TimeSource.h"
 #include "speech/PiecePlayer.h"
+#include "TestKit.h"
 
 #include <QApplication>
 #include <QDir>
@@ -68,6 +69,7 @@ private Q_SLOTS:
     void initTestCase()
     {
         qputenv("XDG_CONFIG_HOME", m_config.path().toLocal8Bit());
+        freshState(m_config.path() + QStringLiteral("/state"));
         QDir().mkpath(m_config.path() + QStringLiteral("/tiktak"));
         QFile f(m_config.path() + QStringLiteral("/tiktak/Alarms.ini"));
         QVERIFY(f.open(QIODevice::WriteOnly));

@@ -145,6 +145,7 @@ private Q_SLOTS:
     {
         m_errors.clear();
         QDir(dir()).removeRecursively();
+        freshState(m_config.path() + QStringLiteral("/state"));
         writeBytes(alarmsPath(), TwoAlarms);
         ErrorBox::setSink([this](const QString &text) { m_errors << text; });
         setNow(QDateTime(QDate(2026, 12, 14), QTime(10, 0, 0)));

@@ -1,6 +1,7 @@
 // Long runs on simulated time through the real handlers: a week of announcements and alarms,
 // the days the clock changes for summer time (in Berlin's zone), and the clock set back.
 #include "RunningClock.h"
+#include "TestKit.h"
 
 #include <QApplication>
 #include <QTemporaryDir>
@@ -85,6 +86,7 @@ private Q_SLOTS:
     void initTestCase()
     {
         qputenv("XDG_CONFIG_HOME", m_config.path().toLocal8Bit());
+        freshState(m_config.path() + QStringLiteral("/state"));
         // Everything below counts on Berlin's zone: one hour ahead in winter, two in summer.
         QCOMPARE(QDateTime(QDate(2026, 1, 15), QTime(12, 0)).offsetFromUtc(), 3600);
         QCOMPARE(QDateTime(QDate(2026, 6, 15), QTime(12, 0)).offsetFromUtc(), 7200);
@@ -221,6 +223,51 @@ private Q_SLOTS:
                      [](const QDateTime &t) { return t.time().hour() >= 1 && t.time().hour() < 4; });
         QCOMPARE(format(atNight, QStringLiteral("hh:mm t")), night);
         QCOMPARE(format(run.reminders, QStringLiteral("hh:mm t")), reminders);
+        QCOMPARE(run.errors, QStringList{});
+    }
+
+    // Asleep (the wall clock jumps while no timer runs) across the night the clock changes for
+    // summer time: what fell due in the sleep is shown late, once, at the first check after it,
+    // and the minutes of the night are neither skipped nor shown twice more than awake.
+    void asleepOverChangeOfTime_data()
+    {
+        QTest::addColumn<QDateTime>("sleep");
+        QTest::addColumn<QDateTime>("wake");
+        QTest::addColumn<QStringList>("reminders");
+        const QDate march(2026, 3, 29), october(2026, 10, 25);
+        const auto at = [](const QDate &day, int h, int m, int offsetHours) {
+            return QDateTime(day, QTime(h, m), Qt::OffsetFromUTC, offsetHours * 3600);
+        };
+        const QString late = QStringLiteral(" / Пропущенное напоминание: сегодня в ");
+        // The alarm at 02:30 falls in the skipped hour: due at 03:00, and late as of then.
+        QTest::newRow("March, over the skipped hour")
+            << at(march, 1, 40, 1) << at(march, 4, 0, 2)
+            << QStringList{"04:00 CEST 01:45раз" + late + "01:45", "04:00 CEST 02:30два" + late + "03:00",
+                           "04:00 CEST 03:30три" + late + "03:30"};
+        QTest::newRow("October, into the second 02:40")
+            << at(october, 1, 40, 2) << at(october, 2, 40, 1)
+            << QStringList{"02:40 CET 01:45раз" + late + "01:45", "02:40 CET 02:30два" + late + "02:30",
+                           "03:30 CET 03:30три"};
+        // The wall clock went back while asleep: nothing late; 02:30 comes again and is shown.
+        QTest::newRow("October, from the first 02:20 to the second 02:10")
+            << at(october, 2, 20, 2) << at(october, 2, 10, 1)
+            << QStringList{"01:45 CEST 01:45раз", "02:30 CET 02:30два", "03:30 CET 03:30три"};
+    }
+
+    void asleepOverChangeOfTime()
+    {
+        QFETCH(QDateTime, sleep);
+        QFETCH(QDateTime, wake);
+        QFETCH(QStringList, reminders);
+        RunningClock run(QDateTime(sleep.date(), QTime(1, 0)), false, false, false);
+        addAlarms(run, {{"раз", QTime(1, 45), 0, {}}, {"два", QTime(2, 30), 0, {}}, {"три", QTime(3, 30), 0, {}}});
+        run.time.passUntil(sleep);
+        run.time.setClockBy(sleep.msecsTo(wake));
+        run.time.passUntil(QDateTime(sleep.date(), QTime(5, 0)));
+        QStringList shown;
+        for (const RunningClock::Reminded &r : run.reminders)
+            shown << r.at.toString(QStringLiteral("hh:mm t ")) + QString(r.text).replace(QLatin1Char('\n'), QStringLiteral(" / "));
+        QCOMPARE(shown, reminders);
         QCOMPARE(run.errors, QStringList{});
     }
 

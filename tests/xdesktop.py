@@ -4,6 +4,7 @@ tests read it with."""
 import ctypes
 import ctypes.util
 import os
+import signal
 import subprocess
 import time
 
@@ -81,6 +82,30 @@ def wait_until_managing(timeout=20):
     finally:
         x11.XCloseDisplay(dpy)
     raise RuntimeError("the window manager manages no window")
+
+
+def start_accessibility_bus():
+    """The desktop's accessibility bus, on the session bus the run was given (tests/with-pulse.sh),
+    as a screen reader finds it. Stop it with stop_accessibility_bus."""
+    a11y = subprocess.Popen(["/usr/libexec/at-spi-bus-launcher"], stdout=subprocess.DEVNULL,
+                            stderr=subprocess.DEVNULL, start_new_session=True)
+    for _ in range(100):
+        if subprocess.run(["dbus-send", "--session", "--print-reply", "--dest=org.a11y.Bus", "/org/a11y/bus",
+                           "org.a11y.Bus.GetAddress"], stdout=subprocess.DEVNULL,
+                          stderr=subprocess.DEVNULL).returncode == 0:
+            return a11y
+        time.sleep(0.05)
+    stop_accessibility_bus(a11y)
+    raise RuntimeError("the accessibility bus did not start")
+
+
+def stop_accessibility_bus(a11y):
+    """Ends the launcher and the bus it started."""
+    try:
+        os.killpg(a11y.pid, signal.SIGTERM)
+    except ProcessLookupError:
+        pass
+    a11y.wait()
 
 
 def start_compositor():

@@ -33,6 +33,7 @@ test_packages=(
     valgrind                          # tools/memory_week.sh (massif) and tools/memcheck.sh
     dbus-daemon                       # a private session bus for the tests and tools/memcheck.sh
     libglib2.0-bin                    # gdbus, which calls the clock there
+    at-spi2-core python3-pyatspi      # the accessibility bus, and reading the windows as a screen reader does
 )
 
 case "${1:-}" in

@@ -6,7 +6,7 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${TIKTAK_BUILD_DIR:-$root/build}/fuzz
 seconds=${1:-60}
-targets=(fuzz_inifile fuzz_datetext fuzz_alarmfile)
+targets=(fuzz_inifile fuzz_datetext fuzz_alarmfile fuzz_statefile)
 
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DTIKTAK_FUZZ=ON -DTIKTAK_WERROR=ON \
     -DCMAKE_BUILD_TYPE=RelWithDebInfo

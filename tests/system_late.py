@@ -1,0 +1,221 @@
+#!/usr/bin/python3
+"""Late reminders of the real program on a real X server with a window manager (Xvfb + openbox),
+read as a screen reader reads them (AT-SPI): the clock's wall time is moved with libfaketime while
+it runs and while it is stopped (SIGSTOP) as a sleep stops it; a start after time off shows what
+fell due meanwhile, one box an alarm; and a reminder shown before a kill -9 is not shown again.
+
+    tests/with-pulse.sh /usr/bin/python3 tests/system_late.py BUILD_DIR/tiktak [RUNS]
+
+RUNS (5 by default) is how often the resume from a stop is timed; the median is printed.
+"""
+import calendar
+import os
+import signal
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+
+import pyatspi
+
+from xdesktop import (FAKETIME_LIBRARY, check, find_window, start_accessibility_bus, start_display,
+                      stop_accessibility_bus, summary, xdotool)
+
+MONDAY = (2026, 12, 14)  # the clock's days start here
+ALARMS = ("[Global Options]\nAlarmCount=2\n"
+          "[Alarm1]\nMessage=Чай\nTime=07:05\nPlaySound=0\nRecurring=0\n"
+          "[Alarm2]\nMessage=Среда\nTime=07:10\nPlaySound=0\nRecurring=4\n")
+
+
+def at(day, hour, minute, second=0):
+    """Seconds since the epoch of that wall time (the clock runs in UTC), `day` days after MONDAY."""
+    return calendar.timegm((MONDAY[0], MONDAY[1], MONDAY[2] + day, hour, minute, second, 0, 0, 0))
+
+
+class Clock:
+    """The clock with a wall time of the test's own (libfaketime's timestamp file, read at every
+    time call, moves it; its monotonic clock and so its timers run on untouched)."""
+
+    def __init__(self, binary, folder):
+        self.binary = binary
+        self.folder = folder
+        self.stamp = os.path.join(folder, "faketime")
+        self.process = None
+
+    def set_time(self, wall):
+        with open(self.stamp + ".new", "w") as f:
+            f.write("%+d\n" % round(wall - time.time()))
+        os.replace(self.stamp + ".new", self.stamp)
+
+    def start(self, wall):
+        self.set_time(wall)
+        env = dict(os.environ, XDG_CONFIG_HOME=self.folder, XDG_STATE_HOME=self.folder, TEMP=self.folder, TZ="UTC",
+                   LD_PRELOAD=FAKETIME_LIBRARY, FAKETIME_TIMESTAMP_FILE=self.stamp, FAKETIME_NO_CACHE="1",
+                   FAKETIME_DONT_FAKE_MONOTONIC="1", QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1",
+                   ASAN_OPTIONS="verify_asan_link_order=0:" + os.environ.get("ASAN_OPTIONS", ""))
+        env.pop("QT_QPA_PLATFORM", None)
+        self.process = subprocess.Popen([self.binary], env=env)
+        return find_window(self.process.pid, 15) is not None
+
+    def stop(self, sig=signal.SIGTERM):
+        if self.process and self.process.poll() is None:
+            self.process.send_signal(sig)
+            self.process.wait(15)
+        self.process = None
+
+
+def application(pid):
+    for app in pyatspi.Registry.getDesktop(0):
+        if app is not None and app.get_process_id() == pid:
+            return app
+    return None
+
+
+def boxes(pid):
+    """The texts of the clock's open reminder boxes, as a screen reader reads them, with each box's
+    OK button."""
+    found = []
+    app = application(pid)
+    for window in app or []:
+        if window is None or window.getRoleName() != "alert" or window.name != "Warning":
+            continue
+        text = ok = None
+        for child in window:
+            if child.getRoleName() == "label":
+                text = child.name
+            for grandchild in child:
+                if grandchild.getRoleName() == "push button" and grandchild.name == "OK":
+                    ok = grandchild
+        found.append((text, ok))
+    return found
+
+
+def box_windows():
+    return xdotool("search", "--onlyvisible", "--name", "^Warning$").split()
+
+
+def wait_for_boxes(count, timeout):
+    """When `count` reminder windows were first seen mapped, or None."""
+    end = time.time() + timeout
+    while time.time() < end:
+        if len(box_windows()) >= count:
+            return time.time()
+        time.sleep(0.01)
+    return None
+
+
+def answer_all(pid):
+    """Presses each box's OK over AT-SPI, as a screen reader user does."""
+    for _, ok in boxes(pid):
+        if ok is not None:
+            ok.queryAction().doAction(0)
+    end = time.time() + 5
+    while box_windows() and time.time() < end:
+        time.sleep(0.05)
+
+
+def late(text, due_day, day, hhmm):
+    """The text of a reminder due on `due_day` at hhmm and shown late on `day` (day numbers as at())."""
+    when = {0: "сегодня", 1: "вчера"}.get(day - due_day) or time.strftime("%d.%m.%Y", time.gmtime(at(due_day, 0, 0)))
+    return text + "\nПропущенное напоминание: %s в %s" % (when, hhmm)
+
+
+def main():
+    binary = os.path.abspath(sys.argv[1])
+    runs = int(sys.argv[2]) if len(sys.argv) > 2 else 5
+    xvfb, wm = start_display()
+    a11y = start_accessibility_bus()
+    folder = tempfile.mkdtemp()
+    os.makedirs(os.path.join(folder, "tiktak"))
+    with open(os.path.join(folder, "tiktak", "Alarms.ini"), "w") as f:
+        f.write(ALARMS)
+    state = os.path.join(folder, "tiktak", "reminders")
+    clock = Clock(binary, folder)
+    try:
+        # 1. Running, its wall clock set forward over the tea at 07:05 (a time sync after a long
+        # suspend): the late box comes at the next check, once.
+        check(clock.start(at(0, 7, 3, 30)), "the clock maps")
+        time.sleep(3)
+        check(os.path.exists(state), "the state file is written after the first check")
+        clock.set_time(at(0, 7, 31))
+        moved = time.time()
+        seen = wait_for_boxes(1, 5)
+        check(seen is not None and seen - moved < 3, "the late box opens %s s after the clock was set forward"
+              % ("%.2f" % (seen - moved) if seen else "never"))
+        time.sleep(4.5)
+        texts = [text for text, _ in boxes(clock.process.pid)]
+        check(texts == [late("07:05Чай", 0, 0, "07:05")], "the late box reads %r, once" % texts)
+        answer_all(clock.process.pid)
+        check(not box_windows(), "OK over AT-SPI closes the box")
+
+        # 2. Stopped as a sleep stops it (SIGSTOP), its wall clock moved over the tea meanwhile, and
+        # resumed: the late box follows the resume within the two seconds of a check. Each run
+        # starts on the next day at 07:04:30, which leaves nothing late.
+        delays = []
+        for day in range(1, runs + 1):
+            clock.set_time(at(day, 7, 4, 30))
+            time.sleep(0.5)
+            clock.process.send_signal(signal.SIGSTOP)
+            clock.set_time(at(day, 7, 31))
+            time.sleep(1)
+            clock.process.send_signal(signal.SIGCONT)
+            resumed = time.time()
+            seen = wait_for_boxes(1, 6)
+            delays.append(seen - resumed if seen else float("inf"))
+            texts = [text for text, _ in boxes(clock.process.pid)]
+            expected = [late("07:05Чай", day, day, "07:05")]
+            if day % 7 == 2:  # Wednesday: the weekday alarm at 07:10 fell in the stop too
+                expected.append(late("07:10Среда", day, day, "07:10"))
+                wait_for_boxes(2, 3)
+                texts = sorted(text for text, _ in boxes(clock.process.pid))
+            check(texts == expected, "resumed on day %d: %r" % (day, texts))
+            answer_all(clock.process.pid)
+        check(max(delays) < 3, "each late box opens within 3 s of the resume (%s s)"
+              % ", ".join("%.2f" % d for d in delays))
+        print("time from the resume to the late box: median %.2f s of %d runs (min %.2f, max %.2f)"
+              % (statistics.median(delays), runs, min(delays), max(delays)))
+
+        # 3. Ended at 08:00 on the last day, started again a week later at 09:00: each alarm that
+        # fell due meanwhile is shown once, for its latest due time.
+        last = runs
+        clock.set_time(at(last, 8, 0))
+        time.sleep(2.5)
+        clock.stop()
+        check(clock.start(at(last + 7, 9, 0)), "the clock maps after a week off")
+        seen = wait_for_boxes(2, 5)
+        time.sleep(2.5)
+        texts = sorted(text for text, _ in boxes(clock.process.pid))
+        now = last + 7
+        wednesday = now - (now - 2) % 7
+        expected = sorted([late("07:05Чай", now, now, "07:05"), late("07:10Среда", wednesday, now, "07:10")])
+        check(seen is not None and texts == expected, "a week off: one box an alarm, %r" % texts)
+        answer_all(clock.process.pid)
+
+        # 4. A reminder shown in its minute, then kill -9: started again later, it is not shown again.
+        clock.set_time(at(last + 8, 7, 4, 57))
+        seen = wait_for_boxes(1, 6)
+        texts = [text for text, _ in boxes(clock.process.pid)]
+        check(seen is not None and texts == ["07:05Чай"], "the tea shows in its minute: %r" % texts)
+        clock.stop(signal.SIGKILL)
+        with open(state) as f:
+            killed = f.read()
+        check(clock.start(at(last + 8, 7, 5, 40)), "the clock maps after kill -9, in the same minute")
+        time.sleep(4.5)
+        check(not box_windows(), "the reminder shown before the kill is not shown again in its minute")
+        clock.stop(signal.SIGKILL)
+        with open(state, "w") as f:  # as the killed clock left it
+            f.write(killed)
+        check(clock.start(at(last + 8, 7, 40)), "the clock maps after kill -9, later")
+        time.sleep(4.5)
+        check(not box_windows(), "nor later")
+    finally:
+        clock.stop(signal.SIGKILL)
+        stop_accessibility_bus(a11y)
+        wm.kill()
+        xvfb.kill()
+
+
+if __name__ == "__main__":
+    main()
+    sys.exit(summary())
