@@ -10,6 +10,8 @@
 namespace {
 
 AlertSound *alertSound = nullptr;
+int alertSoundNumber = 0; // which alertSound it is: a play's id means something to that one only
+QByteArray alertEvent = AlertSound::AlarmEvent;
 
 void endAlertSound()
 {
@@ -19,13 +21,17 @@ void endAlertSound()
 
 void showReminder(const QString &text, bool sound)
 {
+    AlertSound::PlayId ring = 0;
     if (sound) {
         if (!alertSound) {
-            alertSound = new AlertSound;
-            // Ends with the application, before Qt's sound and window machinery goes.
+            alertSound = new AlertSound(alertEvent);
+            ++alertSoundNumber;
+            // Ends with the application, before Qt's sound and window machinery goes (named
+            // once, though a new sound was installed).
+            qRemovePostRoutine(endAlertSound);
             qAddPostRoutine(endAlertSound);
         }
-        alertSound->play(text);
+        ring = alertSound->play(text);
     }
     // Opened with show(), not exec(): a modal loop here would hold the alarm check's timer
     // slot, and Qt does not fire a timer again while its slot runs.
@@ -37,6 +43,16 @@ void showReminder(const QString &text, bool sound)
     box->setWindowModality(Qt::NonModal);
     // Above the clock, which stays on top itself.
     box->setWindowFlag(Qt::WindowStaysOnTopHint);
+    // The user has seen the reminder: its ring stops, whether the box was answered with OK,
+    // Enter, Escape or the window's close box (each of them finishes the box). The rings of
+    // the other boxes go on.
+    if (ring) {
+        QObject::connect(box, &QDialog::finished, box, [ring, number = alertSoundNumber] {
+            // The sound is gone once the application has ended, and replaced by a new install.
+            if (alertSound && alertSoundNumber == number)
+                alertSound->stop(ring);
+        });
+    }
     box->show();
     box->raise();
     box->activateWindow();
@@ -44,7 +60,11 @@ void showReminder(const QString &text, bool sound)
 
 } // namespace
 
-void ReminderBox::install()
+void ReminderBox::install(const QByteArray &soundEvent)
 {
+    if (soundEvent != alertEvent) {
+        endAlertSound(); // the next reminder's sound plays the new one
+        alertEvent = soundEvent;
+    }
     Reminder::setHandler(showReminder);
 }

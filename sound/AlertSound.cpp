@@ -14,6 +14,8 @@
 #include <mutex>
 #include <numbers>
 #include <thread>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -40,6 +42,7 @@ struct Canberra
     decltype(&ca_context_destroy) destroy = nullptr;
     decltype(&ca_context_change_props) changeProps = nullptr;
     decltype(&ca_context_play) play = nullptr;
+    decltype(&ca_context_cancel) cancel = nullptr;
 
     bool load()
     {
@@ -53,7 +56,8 @@ struct Canberra
         destroy = reinterpret_cast<decltype(destroy)>(dlsym(lib, "ca_context_destroy"));
         changeProps = reinterpret_cast<decltype(changeProps)>(dlsym(lib, "ca_context_change_props"));
         play = reinterpret_cast<decltype(play)>(dlsym(lib, "ca_context_play"));
-        if (!create || !destroy || !changeProps || !play) {
+        cancel = reinterpret_cast<decltype(cancel)>(dlsym(lib, "ca_context_cancel"));
+        if (!create || !destroy || !changeProps || !play || !cancel) {
             create = nullptr;
             return false;
         }
@@ -65,8 +69,8 @@ private:
 };
 
 // Everything that may wait on the sound server (loading the theme's driver, connecting,
-// decoding the file, opening our own stream) runs in this thread, never in the caller's. The
-// thread is detached and holds the worker: whoever ends it waits only so long.
+// decoding the file, opening our own stream, cutting a sound off) runs in this thread, never in
+// the caller's. The thread is detached and holds the worker: whoever ends it waits only so long.
 class AlertSound::Worker
 {
 public:
@@ -89,42 +93,91 @@ public:
         m_finishing = true;
         if (m_toneOutput)
             m_toneOutput->setOpenCancelled(true); // stops waiting for the server at once
-        m_wake.notify_one();
+        m_wake.notify_all();
         return m_endedChanged.wait_for(lock, limit, [this] { return m_ended; });
     }
 
-    void request(const QString &text)
+    PlayId request(const QString &text)
+    {
+        PlayId id;
+        {
+            std::lock_guard lock(m_mutex);
+            id = ++m_lastId;
+            if (id == 0) // after four thousand million plays
+                id = ++m_lastId;
+            m_requests.push_back({id, text});
+        }
+        m_wake.notify_all();
+        return id;
+    }
+
+    // Only takes note under the lock: the thread does the cutting off, which talks to the server.
+    void stop(PlayId id)
     {
         {
             std::lock_guard lock(m_mutex);
-            m_requests.push_back(text);
+            if (std::erase_if(m_requests, [id](const Play &p) { return p.id == id; }) > 0)
+                return; // not started: nothing to cut off
+            if (id == m_toneId) {
+                m_toneStopped = true;
+                if (m_toneOutput)
+                    m_toneOutput->setOpenCancelled(true); // gives up connecting at once
+            } else {
+                // A theme sound, playing in libcanberra's own thread, being started, or ended.
+                m_stops.push_back(id);
+            }
         }
-        m_wake.notify_one();
+        m_wake.notify_all();
     }
 
 private:
+    struct Play
+    {
+        PlayId id;
+        QString text;
+    };
+
     void run()
     {
-        ca_context *context = nullptr;
         std::unique_lock lock(m_mutex);
         for (;;) {
-            m_wake.wait(lock, [this] { return m_finishing || !m_requests.empty(); });
+            m_wake.wait(lock, [this] { return m_finishing || !m_requests.empty() || !m_stops.empty(); });
             if (m_finishing)
                 break;
-            const QString text = m_requests.front();
+            cancelStopped(lock);
+            if (m_requests.empty())
+                continue;
+            const Play play = m_requests.front();
             m_requests.pop_front();
             lock.unlock();
-            if (!playTheme(context, text))
-                playTone(text);
+            const bool themed = playTheme(play);
             lock.lock();
+            if (!themed)
+                playTone(play, lock);
         }
         lock.unlock();
-        // Cancels a theme sound still playing.
-        if (context)
-            m_canberra.destroy(context);
+        // Cancels the theme sounds still playing.
+        if (m_context)
+            m_canberra.destroy(m_context);
         lock.lock();
         m_ended = true;
         m_endedChanged.notify_all();
+    }
+
+    // Cuts off the theme sounds that were stopped. Called and returns with the lock held, which
+    // it lets go while libcanberra works.
+    void cancelStopped(std::unique_lock<std::mutex> &lock)
+    {
+        if (m_stops.empty())
+            return;
+        const std::vector<PlayId> stops = std::exchange(m_stops, {});
+        if (!m_context)
+            return; // no theme sound has played
+        lock.unlock();
+        // Kills the sound's stream on the server and returns, without waiting for an answer.
+        for (const PlayId id : stops)
+            m_canberra.cancel(m_context, id);
+        lock.lock();
     }
 
     ca_context *newContext()
@@ -137,62 +190,85 @@ private:
         return context;
     }
 
-    bool playTheme(ca_context *&context, const QString &text)
+    bool playTheme(const Play &play)
     {
-        if (!context)
-            context = newContext();
-        if (!context)
+        if (!m_context)
+            m_context = newContext();
+        if (!m_context)
             return false;
         // Returns once the sound has started (or failed to); the theme's stream plays on in
-        // the library's own thread.
-        const auto play = [&] {
-            const QByteArray what = text.toUtf8();
-            return m_canberra.play(context, 0, CA_PROP_EVENT_ID, m_eventId.constData(), CA_PROP_EVENT_DESCRIPTION,
-                                   what.constData(), CA_PROP_MEDIA_NAME, what.constData(), CA_PROP_MEDIA_ROLE,
-                                   "event", nullptr);
+        // the library's own thread, known there by the play's id.
+        const auto start = [&] {
+            const QByteArray what = play.text.toUtf8();
+            return m_canberra.play(m_context, play.id, CA_PROP_EVENT_ID, m_eventId.constData(),
+                                   CA_PROP_EVENT_DESCRIPTION, what.constData(), CA_PROP_MEDIA_NAME,
+                                   what.constData(), CA_PROP_MEDIA_ROLE, "event", nullptr);
         };
-        int result = play();
+        int result = start();
         if (result != CA_SUCCESS && result != CA_ERROR_NOTFOUND) {
             // The library keeps its first connection to the sound server: after the server
             // was restarted it only fails. A new context connects anew.
-            m_canberra.destroy(context);
-            context = newContext();
-            result = context ? play() : CA_ERROR_STATE;
+            m_canberra.destroy(m_context);
+            m_context = newContext();
+            result = m_context ? start() : CA_ERROR_STATE;
         }
         return result == CA_SUCCESS;
     }
 
-    // Plays the tone through a stream of our own and waits for it to end, or for the end of
-    // the thread.
-    void playTone(const QString &text)
+    // Plays the tone through a stream of our own and waits for it to end, to be stopped, or for
+    // the end of the thread. Called and returns with the lock held.
+    void playTone(const Play &play, std::unique_lock<std::mutex> &lock)
     {
+        // Stopped while the theme was being tried.
+        if (std::erase(m_stops, play.id) > 0)
+            return;
         const WaveFile tone = AlertSound::tone();
         const int ms = int(qint64(tone.samples.size()) * 1000 / tone.sampleRate);
         AudioOutput output;
-        output.setMediaName(text);
-        {
-            std::lock_guard lock(m_mutex);
-            output.setOpenCancelled(m_finishing);
-            m_toneOutput = &output;
-        }
+        output.setMediaName(play.text);
+        output.setOpenCancelled(m_finishing);
+        m_toneOutput = &output;
+        m_toneId = play.id;
+        m_toneStopped = false;
+        lock.unlock();
         const bool opened = output.open(tone);
-        std::unique_lock lock(m_mutex);
+        lock.lock();
         m_toneOutput = nullptr;
-        if (!opened)
-            return; // no sound output at all: the reminder stays silent
-        output.play(0, ms);
-        m_wake.wait_for(lock, std::chrono::milliseconds(ms + ToneTailMs), [this] { return m_finishing; });
+        if (opened && !m_toneStopped && !m_finishing) {
+            output.play(0, ms);
+            const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms + ToneTailMs);
+            for (;;) {
+                const bool woken = m_wake.wait_until(
+                    lock, end, [this] { return m_finishing || m_toneStopped || !m_stops.empty(); });
+                if (!woken || m_finishing || m_toneStopped)
+                    break;
+                cancelStopped(lock); // a theme sound's box answered while the tone plays
+            }
+        }
+        m_toneId = 0;
+        lock.unlock();
+        // Disconnects the stream: whatever of the tone the server still holds is dropped.
+        output.close();
+        lock.lock();
     }
 
     const QByteArray m_eventId;
-    Canberra m_canberra; // used by the thread only
+    // Used by the thread only.
+    Canberra m_canberra;
+    ca_context *m_context = nullptr;
+
     std::mutex m_mutex;
     std::condition_variable m_wake;
-    std::deque<QString> m_requests; // guarded by m_mutex
-    bool m_finishing = false;       // guarded by m_mutex
-    bool m_ended = false;           // guarded by m_mutex
-    AudioOutput *m_toneOutput = nullptr; // the tone's output while it opens; guarded by m_mutex
     std::condition_variable m_endedChanged;
+    // Guarded by m_mutex:
+    std::deque<Play> m_requests;
+    std::vector<PlayId> m_stops; // plays to cut off, theme sounds as far as is known
+    PlayId m_lastId = 0;
+    PlayId m_toneId = 0;         // the play whose tone is opening or sounding
+    bool m_toneStopped = false;  // that play was stopped
+    bool m_finishing = false;
+    bool m_ended = false;
+    AudioOutput *m_toneOutput = nullptr; // the tone's output while it opens
 };
 
 AlertSound::AlertSound(QByteArray eventId)
@@ -205,9 +281,14 @@ AlertSound::~AlertSound()
     m_worker->finish(EndWithin);
 }
 
-void AlertSound::play(const QString &text)
+AlertSound::PlayId AlertSound::play(const QString &text)
 {
-    m_worker->request(text);
+    return m_worker->request(text);
+}
+
+void AlertSound::stop(PlayId id)
+{
+    m_worker->stop(id);
 }
 
 WaveFile AlertSound::tone()

@@ -6,6 +6,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QtGlobal>
 
 #include <memory>
 
@@ -23,9 +24,18 @@ public:
     AlertSound(const AlertSound &) = delete;
     AlertSound &operator=(const AlertSound &) = delete;
 
+    // Names one play of the sound, for stop(); never 0.
+    using PlayId = quint32;
+
     // Starts the sound, described to the sound server by text, and returns at once. Where the
-    // theme cannot play it, plays tone() instead; without any sound output, nothing.
-    void play(const QString &text);
+    // theme cannot play it, plays tone() instead; without any sound output, nothing. Theme sounds
+    // play over one another; tones play one after another, each after the last has ended.
+    PlayId play(const QString &text);
+
+    // Ends that play and returns at once, never waiting for the sound server: the sound thread
+    // cuts it off as soon as it is free (at once, unless the server holds it). A play still
+    // waiting its turn is dropped; one that has ended, and any other play, are left alone.
+    void stop(PlayId id);
 
     // The tone of our own: two short beeps, 22050 Hz mono.
     static WaveFile tone();

@@ -4,6 +4,7 @@
 #include <QThread>
 
 #include <algorithm>
+#include <cstdlib>
 #include <csignal>
 #include <cstring>
 #include <spawn.h>
@@ -114,4 +115,23 @@ qint64 SinkRecorder::sampleAt(Clock::time_point t) const
         / 1'000'000'000;
     const qint64 first = it == m_reads.begin() ? 0 : std::prev(it)->total;
     return std::max(first, it->total - 1 - before);
+}
+
+SinkRecorder::Clock::time_point SinkRecorder::readAt(qint64 i) const
+{
+    const auto it = std::upper_bound(m_reads.begin(), m_reads.end(), i,
+                                     [](qint64 v, const Read &r) { return v < r.total; });
+    if (it == m_reads.end())
+        return m_reads.empty() ? Clock::time_point{} : m_reads.back().at;
+    return it->at;
+}
+
+std::optional<SinkRecorder::Clock::time_point> SinkRecorder::heardSince(Clock::time_point t, int level) const
+{
+    std::lock_guard lock(m_mutex);
+    for (qint64 i = sampleAt(t); i < qint64(m_samples.size()); ++i) {
+        if (std::abs(m_samples[size_t(i)]) >= level)
+            return arrival(i);
+    }
+    return std::nullopt;
 }

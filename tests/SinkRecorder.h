@@ -7,6 +7,7 @@
 #include <atomic>
 #include <chrono>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -35,6 +36,12 @@ public:
     // The first sample that reached the recorder at or after t (the inverse of arrival): where to
     // look for a sound started at t, however many samples the capture lost before.
     qint64 sampleAt(Clock::time_point t) const;
+    // When the read that brought sample i returned: the sink had played it by then.
+    Clock::time_point readAt(qint64 i) const;
+
+    // While recording, too: when the first sample at least `level` from zero arrived, of those
+    // that arrived at or after t; none when none has yet.
+    std::optional<Clock::time_point> heardSince(Clock::time_point t, int level) const;
 
 private:
     void readLoop();
@@ -50,7 +57,7 @@ private:
     int m_fd = -1;
     int m_pid = -1;
     std::thread m_thread;
-    std::mutex m_mutex;
+    mutable std::mutex m_mutex;
     std::vector<qint16> m_samples;
     std::vector<Read> m_reads;
 };

@@ -16,11 +16,17 @@
 #include <QPointer>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
+#include <QWindow>
 
 #include <algorithm>
+#include <chrono>
+#include <csignal>
 #include <functional>
+#include <future>
+#include <thread>
 
 namespace {
 
@@ -67,6 +73,85 @@ Heard listen(const std::function<void()> &request, int ms)
     return heard;
 }
 
+// The rate the sink is recorded at.
+constexpr int Rate = 22050;
+// An answered box's ring is to end this soon.
+constexpr double StopMs = 100;
+// A silence this long parts one sound from the next; the tone's beeps are 100 ms apart.
+constexpr int PartingMs = 30;
+// An event the sound theme lacks: our own tone plays instead.
+const QByteArray NoSuchSound = "tiktak-no-such-sound";
+
+using Clock = SinkRecorder::Clock;
+
+double msBetween(Clock::time_point from, Clock::time_point to)
+{
+    return std::chrono::duration<double, std::milli>(to - from).count();
+}
+
+// Runs the event loop until `done` or for timeoutMs at most; whether it was done.
+bool waitUntil(const std::function<bool()> &done, int timeoutMs)
+{
+    QElapsedTimer waited;
+    waited.start();
+    while (!done()) {
+        if (waited.elapsed() > timeoutMs)
+            return false;
+        QTest::qWait(5);
+    }
+    return true;
+}
+
+// What the sink played around a ring's stop at `at`: when the ring's last sound reached the
+// recorder, and the sound that came after the first silence of PartingMs from there.
+struct AfterStop
+{
+    // From `at` to the moment the read that brought the ring's last audible sample returned;
+    // negative when that was before `at` (PulseAudio's monitor never hands on what it still held
+    // of a stream that was cut off). The sink had played the sample by then, so the ring went on
+    // no longer than this: the time the monitor takes to hand a sample on (the recorder asks for
+    // 5 ms, 30 ms under PipeWire) is counted against the program, not allowed for.
+    double stopMs = 0;
+    double nextMs = -1;      // from `at` to the arrival of the next sound; -1 when none came
+    double nextLengthMs = 0; // from its first audible sample to the last one recorded
+};
+
+AfterStop afterStop(const SinkRecorder &recorder, Clock::time_point at)
+{
+    const std::vector<qint16> &s = recorder.samples();
+    const auto audible = [&](qint64 i) { return std::abs(s[size_t(i)]) >= Audible; };
+    const qint64 parting = qint64(Rate) * PartingMs / 1000;
+    const qint64 from = recorder.sampleAt(at);
+    qint64 last = from - 1; // the ring's last audible sample
+    while (last >= 0 && !audible(last))
+        --last;
+    qint64 next = -1, nextEnd = -1;
+    for (qint64 i = from; i < qint64(s.size()); ++i) {
+        if (!audible(i))
+            continue;
+        if (next < 0 && i - (last >= 0 ? last : from) >= parting)
+            next = i;
+        (next < 0 ? last : nextEnd) = i;
+    }
+    AfterStop after;
+    if (last >= 0)
+        after.stopMs = msBetween(at, recorder.readAt(last));
+    if (next >= 0) {
+        after.nextMs = msBetween(at, recorder.arrival(next));
+        after.nextLengthMs = double(nextEnd - next) * 1000 / Rate;
+    }
+    return after;
+}
+
+QMessageBox *openBox(const QString &text)
+{
+    for (QWidget *w : QApplication::topLevelWidgets()) {
+        if (auto *box = qobject_cast<QMessageBox *>(w); box && box->isVisible() && box->text() == text)
+            return box;
+    }
+    return nullptr;
+}
+
 QList<QMessageBox *> openBoxes()
 {
     QList<QMessageBox *> boxes;
@@ -100,11 +185,28 @@ QList<QMap<QString, QString>> sinkInputs()
     static const QRegularExpression property(QStringLiteral("^\\s+([a-z._]+) = \"(.*)\"$"));
     for (const QString &line : QString::fromUtf8(pactl.readAllStandardOutput()).split(u'\n')) {
         if (line.startsWith(QStringLiteral("Sink Input #")))
-            inputs.append(QMap<QString, QString>());
+            inputs.append({{QStringLiteral("index"), line.mid(12)}});
         else if (const QRegularExpressionMatch m = property.match(line); m.hasMatch() && !inputs.isEmpty())
             inputs.last().insert(m.captured(1), m.captured(2));
     }
     return inputs;
+}
+
+// The server's number of the stream that plays mediaName; empty when there is none.
+QString streamIndex(const QString &mediaName)
+{
+    for (const auto &p : sinkInputs()) {
+        if (p.value(QStringLiteral("media.name")) == mediaName)
+            return p.value(QStringLiteral("index"));
+    }
+    return QString();
+}
+
+bool pactl(const QStringList &arguments)
+{
+    QProcess pactl;
+    pactl.start(QStringLiteral("pactl"), arguments);
+    return pactl.waitForFinished() && pactl.exitStatus() == QProcess::NormalExit && pactl.exitCode() == 0;
 }
 
 } // namespace
@@ -139,6 +241,7 @@ private Q_SLOTS:
         for (QMessageBox *box : openBoxes())
             box->close();
         QTest::qWait(50); // the closed boxes are deleted
+        ReminderBox::install(); // the theme's alarm again, should a test have chosen our tone
     }
 
     // The theme's alarm through the sound server; where the theme has no such sound, our tone.
@@ -247,6 +350,164 @@ private Q_SLOTS:
         QVERIFY2(!first.isNull() && first->isVisible(), "the first reminder's box is not open");
         QVERIFY2(ticks >= 7, qPrintable(QStringLiteral("%1 ticks in 1 s").arg(ticks)));
         QCOMPARE(openBoxes().size(), 2);
+    }
+
+    // A play stopped while it waits for its turn never sounds; stopping the one sounding ends it.
+    void stopBeforeItStarts_data()
+    {
+        QTest::addColumn<QByteArray>("eventId");
+        QTest::newRow("the theme's alarm") << QByteArray(AlertSound::AlarmEvent);
+        QTest::newRow("our own tone") << NoSuchSound;
+    }
+
+    void stopBeforeItStarts()
+    {
+        QFETCH(QByteArray, eventId);
+        AlertSound sound(eventId);
+        SinkRecorder sink(Rate);
+        QString error;
+        QVERIFY2(sink.start(&error), qPrintable(error));
+        const auto asked = Clock::now();
+        const AlertSound::PlayId first = sound.play(QStringLiteral("first"));
+        // The sound's thread is still loading, connecting and starting the first.
+        sound.stop(sound.play(QStringLiteral("second")));
+        QVERIFY2(waitUntil([&] { return sink.heardSince(asked, Audible).has_value(); }, 3000), "nothing was heard");
+        const auto stopped = Clock::now();
+        sound.stop(first);
+        QTest::qWait(1000); // a second tone would follow the first; a second theme sound, sound with it
+        sink.stop();
+        const AfterStop after = afterStop(sink, stopped);
+        qInfo("the sound's last sample reached the recorder %.1f ms after the stop", after.stopMs);
+        QVERIFY2(after.stopMs <= StopMs, qPrintable(QStringLiteral("the sound went on %1 ms").arg(after.stopMs)));
+        QVERIFY2(after.nextMs < 0, qPrintable(QStringLiteral("heard again %1 ms later").arg(after.nextMs)));
+    }
+
+    // A frozen sound server holds the sound's thread, never the caller: stop() returns at once,
+    // for a sound playing and for one the server holds in its start, which is cut off as soon as
+    // the server answers again.
+    void stopWhileTheServerIsFrozen()
+    {
+        const pid_t server = pid_t(qEnvironmentVariableIntValue("TIKTAK_PULSE_PID"));
+        if (server <= 0)
+            QSKIP("needs the sound server of tests/with-pulse.sh");
+        AlertSound sound;
+        SinkRecorder sink(Rate);
+        QString error;
+        QVERIFY2(sink.start(&error), qPrintable(error));
+        const auto asked = Clock::now();
+        const AlertSound::PlayId first = sound.play(QStringLiteral("first"));
+        QVERIFY2(waitUntil([&] { return sink.heardSince(asked, Audible).has_value(); }, 3000), "nothing was heard");
+        QVERIFY(::kill(server, SIGSTOP) == 0);
+        // Let go once the stops have returned, or after a second should they wait for the server.
+        std::promise<void> stopped;
+        Clock::time_point thawed;
+        std::thread thawer([&, returned = stopped.get_future()] {
+            returned.wait_for(std::chrono::seconds(1));
+            ::kill(server, SIGCONT);
+            thawed = Clock::now();
+        });
+        const AlertSound::PlayId second = sound.play(QStringLiteral("second"));
+        QTest::qWait(300); // the sound's thread waits for the server to start the second
+        QElapsedTimer call;
+        call.start();
+        sound.stop(first);
+        sound.stop(second);
+        const qint64 callMs = call.elapsed();
+        stopped.set_value();
+        thawer.join();
+        QTest::qWait(1000);
+        sink.stop();
+        QVERIFY2(callMs < 10, qPrintable(QStringLiteral("stop() took %1 ms").arg(callMs)));
+        const AfterStop after = afterStop(sink, thawed);
+        qInfo("stop() took %lld ms; the last sample reached the recorder %.1f ms after the server was let go",
+              callMs, after.stopMs);
+        QVERIFY2(after.stopMs <= StopMs, qPrintable(QStringLiteral("the sound went on %1 ms").arg(after.stopMs)));
+        QVERIFY2(after.nextMs < 0, qPrintable(QStringLiteral("heard again %1 ms later").arg(after.nextMs)));
+    }
+
+    // Answering a box, in any of the ways a user can, stops its ring within StopMs; the ring of
+    // a box left open goes on.
+    void answerStopsItsRing_data()
+    {
+        QTest::addColumn<QByteArray>("eventId");
+        QTest::addColumn<QString>("answer");
+        for (const auto &[sound, eventId] : {std::pair{"the theme's alarm", QByteArray(AlertSound::AlarmEvent)},
+                                             std::pair{"our own tone", NoSuchSound}}) {
+            for (const char *answer : {"OK", "Enter", "Escape", "close box"})
+                QTest::addRow("%s, %s", sound, answer) << eventId << QString::fromLatin1(answer);
+        }
+    }
+
+    void answerStopsItsRing()
+    {
+        QFETCH(QByteArray, eventId);
+        QFETCH(QString, answer);
+        const bool tone = eventId == NoSuchSound;
+        ReminderBox::install(eventId);
+        SinkRecorder sink(Rate);
+        QString error;
+        QVERIFY2(sink.start(&error), qPrintable(error));
+
+        const QString answered = QStringLiteral("08:15 Answered"), leftOpen = QStringLiteral("08:15 Left open");
+        const auto shown = Clock::now();
+        Reminder::show(answered, true);
+        QVERIFY2(waitUntil([&] { return sink.heardSince(shown, Audible).has_value(); }, 3000), "no ring was heard");
+        QPointer<QMessageBox> box = openBox(answered);
+        QVERIFY(box);
+        QSignalSpy finished(box.data(), &QDialog::finished);
+        Reminder::show(leftOpen, true);
+        // Theme sounds play together, tones one after another. The other box's alarm is muted
+        // on the server while the answered one is listened to, and heard again afterwards; its
+        // tone waits for the answered box's tone to end.
+        QString other;
+        if (!tone) {
+            QVERIFY2(waitUntil([&] { return !(other = streamIndex(leftOpen)).isEmpty(); }, 3000),
+                     "the other box's ring did not start");
+            QVERIFY(pactl({QStringLiteral("set-sink-input-mute"), other, QStringLiteral("1")}));
+        }
+
+        const auto at = Clock::now();
+        if (answer == u"OK")
+            QTest::mouseClick(box->button(QMessageBox::Ok), Qt::LeftButton);
+        else if (answer == u"Enter")
+            QTest::keyClick(box, Qt::Key_Return);
+        else if (answer == u"Escape")
+            QTest::keyClick(box, Qt::Key_Escape);
+        else
+            box->windowHandle()->close(); // as the window manager asks for it
+        QCOMPARE(finished.size(), 1);
+        double unmutedMs = 0;
+        if (!tone) {
+            QTest::qWait(300);
+            unmutedMs = msBetween(at, Clock::now());
+            QVERIFY2(pactl({QStringLiteral("set-sink-input-mute"), other, QStringLiteral("0")}),
+                     "the other box's ring ended with the answered one's");
+        }
+        QTest::qWait(tone ? 1200 : 500);
+        sink.stop();
+        QTRY_VERIFY(box.isNull());
+        QVERIFY(openBox(leftOpen));
+
+        const AfterStop after = afterStop(sink, at);
+        qInfo("the answered box's ring: last sample recorded %.1f ms after the answer; the other's heard %.0f ms "
+              "after it, for %.0f ms",
+              after.stopMs, after.nextMs, after.nextLengthMs);
+        QVERIFY2(after.stopMs <= StopMs, qPrintable(QStringLiteral("the ring went on %1 ms").arg(after.stopMs)));
+        QVERIFY2(after.nextMs >= 0, "the other box's ring was not heard");
+        if (tone) {
+            const WaveFile ownTone = AlertSound::tone();
+            const double toneMs = 1000.0 * double(ownTone.samples.size()) / ownTone.sampleRate;
+            // The whole tone, and nothing after it.
+            QVERIFY2(std::abs(after.nextLengthMs - toneMs) < 15,
+                     qPrintable(QStringLiteral("the other box's tone lasted %1 ms").arg(after.nextLengthMs)));
+        } else {
+            QVERIFY2(after.nextMs >= unmutedMs,
+                     qPrintable(QStringLiteral("heard %1 ms after the answer, before the other was let be heard at %2 ms")
+                                    .arg(after.nextMs)
+                                    .arg(unmutedMs)));
+            QVERIFY2(after.nextLengthMs > 300, qPrintable(QStringLiteral("the other box's ring lasted %1 ms")
+                                                                  .arg(after.nextLengthMs)));
+        }
     }
 
     void streamsNamedForTheMixer_data()
