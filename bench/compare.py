@@ -114,7 +114,7 @@ def main():
         os.makedirs(os.path.join(config, "tiktak"))
         with open(os.path.join(config, "tiktak", "lum_Clock.INI"), "w") as f:
             f.write("[Check_digital]\n%s\n[Check_alarm]\n1_=0\n15_=0\n30_=0\n" % settings)
-        programs["tiktak " + face] = ([os.path.join(build, "tiktak")], dict(env, XDG_CONFIG_HOME=config, XDG_STATE_HOME=config), None)
+        programs["tiktak " + face] = ([os.path.join(build, "tiktak")], dict(env, XDG_CONFIG_HOME=config, XDG_STATE_HOME=os.path.join(config, "state")), None)
     results = {name: [] for name in programs}
     maps = {name: [] for name in programs}
     try:

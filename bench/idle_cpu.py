@@ -51,7 +51,7 @@ def main():
         os.makedirs(os.path.join(config, "tiktak"))
         with open(os.path.join(config, "tiktak", "lum_Clock.INI"), "w") as f:
             f.write("[Check_digital]\n%s\n" % settings)
-        faces[face] = dict(env, XDG_CONFIG_HOME=config, XDG_STATE_HOME=config)
+        faces[face] = dict(env, XDG_CONFIG_HOME=config, XDG_STATE_HOME=os.path.join(config, "state"))
     results = {"bare Qt": [], "tiktak digital": [], "tiktak analog": []}
     try:
         for _ in range(runs):

@@ -150,7 +150,7 @@ def start_installed(work):
 
     xvfb, wm = start_display()  # sets DISPLAY
     config = os.path.join(work, "config")
-    env = dict(os.environ, XDG_CONFIG_HOME=config, XDG_STATE_HOME=config, TEMP=work)
+    env = dict(os.environ, XDG_CONFIG_HOME=config, XDG_STATE_HOME=os.path.join(config, "state"), TEMP=work)
     env.pop("QT_QPA_PLATFORM", None)
     clock = subprocess.Popen(autostart, env=env)
     try:

@@ -113,7 +113,7 @@ def take(binary, out, framed):
     xvfb, wm = start_display()
     config = tempfile.mkdtemp()
     # libfaketime is preloaded before a sanitizer build's runtime, which must be told to allow it.
-    env = dict(os.environ, XDG_CONFIG_HOME=config, XDG_STATE_HOME=config, LD_PRELOAD=FAKETIME_LIBRARY, FAKETIME=FROZEN_AT,
+    env = dict(os.environ, XDG_CONFIG_HOME=config, XDG_STATE_HOME=os.path.join(config, "state"), LD_PRELOAD=FAKETIME_LIBRARY, FAKETIME=FROZEN_AT,
                FAKETIME_DONT_FAKE_MONOTONIC="1",
                ASAN_OPTIONS="verify_asan_link_order=0:" + os.environ.get("ASAN_OPTIONS", ""))
     env.pop("QT_QPA_PLATFORM", None)

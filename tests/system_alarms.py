@@ -39,7 +39,7 @@ def main():
     config = tempfile.mkdtemp()
     os.makedirs(os.path.join(config, "tiktak"))
     alarms = os.path.join(config, "tiktak", "Alarms.ini")
-    env = dict(os.environ, XDG_CONFIG_HOME=config, XDG_STATE_HOME=config, TEMP=config)
+    env = dict(os.environ, XDG_CONFIG_HOME=config, XDG_STATE_HOME=os.path.join(config, "state"), TEMP=config)
     env.pop("QT_QPA_PLATFORM", None)
     asan = "verify_asan_link_order=0:" + env.get("ASAN_OPTIONS", "")
     clock = None

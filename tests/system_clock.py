@@ -28,7 +28,7 @@ def main():
     binary = os.path.abspath(sys.argv[1])
     xvfb, wm = start_display()
     config = tempfile.mkdtemp()
-    env = dict(os.environ, XDG_CONFIG_HOME=config, XDG_STATE_HOME=config, TEMP=config)
+    env = dict(os.environ, XDG_CONFIG_HOME=config, XDG_STATE_HOME=os.path.join(config, "state"), TEMP=config)
     env.pop("QT_QPA_PLATFORM", None)
     recording = tempfile.NamedTemporaryFile(suffix=".raw")
     parec = subprocess.Popen(["parec", "-d", "out.monitor", "--raw", "--format=s16le", "--rate=22050",

@@ -73,7 +73,7 @@ def main():
         os.makedirs(os.path.join(config, "tiktak"))
         with open(os.path.join(config, "tiktak", "lum_Clock.INI"), "w") as f:
             f.write("[Posit_Form]\nleft=%d\nTop=%d\n" % CLOCK_AT)
-        env = dict(os.environ, XDG_CONFIG_HOME=config, XDG_STATE_HOME=config, TEMP=config)
+        env = dict(os.environ, XDG_CONFIG_HOME=config, XDG_STATE_HOME=os.path.join(config, "state"), TEMP=config)
         env.pop("QT_QPA_PLATFORM", None)
         clock = subprocess.Popen([binary], env=env)
         w = find_window(clock.pid, 10)

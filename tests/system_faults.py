@@ -46,7 +46,7 @@ class Clock:
         if alarms is not None:
             with open(self.alarms_path(), "w") as f:
                 f.write(alarms)
-        full_env = dict(os.environ, XDG_CONFIG_HOME=self.home, XDG_STATE_HOME=self.home, TEMP=self.temp, **(env or {}))
+        full_env = dict(os.environ, XDG_CONFIG_HOME=self.home, XDG_STATE_HOME=os.path.join(self.home, "state"), TEMP=self.temp, **(env or {}))
         full_env.pop("QT_QPA_PLATFORM", None)
         self.process = subprocess.Popen([binary], env=full_env)
         self.window = find_window(self.process.pid, 20)

@@ -50,7 +50,7 @@ class Clock:
 
     def start(self, wall):
         self.set_time(wall)
-        env = dict(os.environ, XDG_CONFIG_HOME=self.folder, XDG_STATE_HOME=self.folder, TEMP=self.folder, TZ="UTC",
+        env = dict(os.environ, XDG_CONFIG_HOME=self.folder, XDG_STATE_HOME=os.path.join(self.folder, "state"), TEMP=self.folder, TZ="UTC",
                    LD_PRELOAD=FAKETIME_LIBRARY, FAKETIME_TIMESTAMP_FILE=self.stamp, FAKETIME_NO_CACHE="1",
                    FAKETIME_DONT_FAKE_MONOTONIC="1", QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1",
                    ASAN_OPTIONS="verify_asan_link_order=0:" + os.environ.get("ASAN_OPTIONS", ""))
@@ -130,7 +130,7 @@ def main():
     os.makedirs(os.path.join(folder, "tiktak"))
     with open(os.path.join(folder, "tiktak", "Alarms.ini"), "w") as f:
         f.write(ALARMS)
-    state = os.path.join(folder, "tiktak", "reminders")
+    state = os.path.join(folder, "state", "tiktak", "reminders")
     clock = Clock(binary, folder)
     try:
         # 1. Running, its wall clock set forward over the tea at 07:05 (a time sync after a long

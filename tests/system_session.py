@@ -366,7 +366,7 @@ def main():
     config = os.path.join(home, "config")
     temp = os.path.join(home, "temp")
     os.makedirs(temp)
-    env = dict(os.environ, XDG_CONFIG_HOME=config, XDG_STATE_HOME=config, TEMP=temp)
+    env = dict(os.environ, XDG_CONFIG_HOME=config, XDG_STATE_HOME=os.path.join(config, "state"), TEMP=temp)
     env.pop("QT_QPA_PLATFORM", None)
     # No announcements: the speech heard is only what the test asks for, whatever the hour.
     os.makedirs(os.path.join(config, "tiktak"), mode=0o700)

@@ -47,7 +47,7 @@ a = np.fromfile(sys.argv[1], dtype="<i2")
 print("%.2f" % (np.count_nonzero(np.abs(a.astype(np.int32)) > 1000) / 22050))' "$out/heard.raw"
 }
 
-XDG_CONFIG_HOME=$config XDG_STATE_HOME=$config TEMP=$config \
+XDG_CONFIG_HOME=$config XDG_STATE_HOME=$config/state TEMP=$config \
 LD_PRELOAD=/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1 FAKETIME="@2026-06-15 12:00:00" \
 FAKETIME_DONT_FAKE_MONOTONIC=1 \
     valgrind --tool=memcheck --leak-check=full --show-leak-kinds=definite,indirect \
