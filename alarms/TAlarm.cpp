@@ -30,9 +30,14 @@ qint64 wallMinute(const QDate &day, int minuteOfDay)
     return minuteEpoch().daysTo(day) * MinutesPerDay + minuteOfDay;
 }
 
+int minuteOfDay(const QTime &t)
+{
+    return t.hour() * 60 + t.minute();
+}
+
 qint64 wallMinute(const QDateTime &t)
 {
-    return wallMinute(t.date(), t.time().hour() * 60 + t.time().minute());
+    return wallMinute(t.date(), minuteOfDay(t.time()));
 }
 
 QDate dayOf(qint64 minute)
@@ -148,7 +153,7 @@ bool TAlarm::CheckAlarm(const QDateTime &now)
     // A check in the minutes no check saw would have found the alarm not due in one of them.
     if (minutesMissed)
         Shown = false;
-    if (DueMinuteOn(now.date()) == now.time().hour() * 60 + now.time().minute()) {
+    if (DueMinuteOn(now.date()) == minuteOfDay(now.time())) {
         if (Shown)
             return false;
         // Set before the reminder opens: the checks go on while its box is open, and must not
@@ -179,7 +184,7 @@ void TAlarm::ResumeFrom(const QDateTime &moment)
 {
     const QDateTime wall = moment.toLocalTime();
     CheckedMinute = wallMinute(wall);
-    Shown = DueMinuteOn(wall.date()) == wall.time().hour() * 60 + wall.time().minute();
+    Shown = DueMinuteOn(wall.date()) == minuteOfDay(wall.time());
 }
 
 QString TAlarm::GetAlarmText() const

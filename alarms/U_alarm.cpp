@@ -138,8 +138,7 @@ void TForm1::FormDestroy()
         return;
     m_destroyed = true;
     if (Frame31->Unsaved.isEmpty()) {
-        if (Frame31->CheckedUpTo().isValid())
-            m_state.write(Frame31->CheckedUpTo());
+        saveState();
         return;
     }
     // The event loop is gone by now: a failure is shown at once.
