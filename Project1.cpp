@@ -9,6 +9,7 @@
 #include "platform/ClockService.h"
 #include "platform/ConfigDir.h"
 #include "platform/DesktopWindow.h"
+#include "platform/DoNotDisturb.h"
 #include "platform/ExitSignals.h"
 #include "platform/InstanceLock.h"
 
@@ -78,10 +79,35 @@ int main(int argc, char *argv[])
     // The clock is a tool window: closing a message box must not end the program.
     QApplication::setQuitOnLastWindowClosed(false);
 
-    // One clock per session: a second start shows the first and ends, before it has a window.
+    // One clock per session: a second start shows the first and ends, before its window shows.
+    // The name is asked for on the service's thread while this one builds the window.
     ClockService service;
+    service.startClaim();
+
+    ReminderBox::install();
+    // What is not needed to put the clock on the screen waits until its window has asked to be
+    // mapped, and runs while the window manager maps it: the accessibility bridge, which the
+    // first accessible name or shown widget starts, and the alarms.
+    AccessibleNames::holdBack();
+    // Followed only once the window is up: reading the desktop costs the start nothing.
+    DoNotDisturb doNotDisturb;
+    TF_clock F_clock;
+    F_clock.setDoNotDisturb(&doNotDisturb);
+    QObject::connect(&F_clock, &TF_clock::windowUp, &doNotDisturb, &DoNotDisturb::start);
+    // While the bus answers: the window's X window (not mapped), its icon and the lock. The icon
+    // is the alarm clock of the window manager, the taskbar and the about box. Every size given
+    // is read and sent to the X server for every window, so only the sizes window managers draw
+    // (the menu and the launchers take the bigger ones from the installed icon theme).
+    F_clock.winId();
+    QIcon icon(new PngIconEngine);
+    for (int size : {16, 32, 48, 64})
+        icon.addFile(QStringLiteral(":/icons/hicolor/%1x%1/apps/tiktak.png").arg(size), QSize(size, size));
+    QApplication::setWindowIcon(icon);
+    // One clock per settings folder too, with a session bus or without; the bus is asked first.
+    const InstanceLock lock(ConfigDir::filePath(QStringLiteral("tiktak.lock")));
+
     for (int attempt = 1;; ++attempt) {
-        if (service.claim() != ClockService::Claim::Taken)
+        if ((attempt == 1 ? service.claimed() : service.claim()) != ClockService::Claim::Taken)
             break;
         QString error;
         if (ClockService::callRunning(QStringLiteral("Activate"), {QVariantMap()}, &error, 1000))
@@ -93,8 +119,6 @@ int main(int argc, char *argv[])
             return 1;
         }
     }
-    // And one per settings folder, with a session bus or without.
-    const InstanceLock lock(ConfigDir::filePath(QStringLiteral("tiktak.lock")));
     if (lock.state() == InstanceLock::State::HeldElsewhere) {
         if (lock.holder())
             std::fprintf(stderr, "tiktak: already running as process %lld\n", static_cast<long long>(lock.holder()));
@@ -103,27 +127,14 @@ int main(int argc, char *argv[])
         return 0;
     }
 
-    ReminderBox::install();
-    // What is not needed to put the clock on the screen waits until its window has asked to be
-    // mapped, and runs while the window manager maps it: the accessibility bridge, which the
-    // first accessible name or shown widget starts, the window icon and the alarms.
-    AccessibleNames::holdBack();
-    TF_clock F_clock;
     ExitSignals exitSignals;
     QObject::connect(&exitSignals, &ExitSignals::exitRequested, &F_clock, &QWidget::close);
     // The settings, the face among them, are restored while the window is still hidden, so that
-    // the parts the face shows wait with the others.
+    // the parts the face shows wait with the others; a clock that gave way above never read them,
+    // and so never writes them.
     ErrorBox::guard([&] { F_clock.FormActivate(); });
     DesktopWindow::showBeforeParts(&F_clock);
     AccessibleNames::release();
-    // The alarm clock of the window manager, the taskbar and the about box; window managers take
-    // it up when it changes. Every size given is read and sent to the X server for every window,
-    // so only the sizes window managers draw (the menu and the launchers take the bigger ones
-    // from the installed icon theme).
-    QIcon icon(new PngIconEngine);
-    for (int size : {16, 32, 48, 64})
-        icon.addFile(QStringLiteral(":/icons/hicolor/%1x%1/apps/tiktak.png").arg(size), QSize(size, size));
-    QApplication::setWindowIcon(icon);
     // Made right after the clock, hidden: it reads the alarms and checks them from now on,
     // whether or not the user ever opens it.
     TForm1 Form1;

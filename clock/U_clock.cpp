@@ -14,6 +14,7 @@
 #include "platform/ConfigDir.h"
 #include "platform/DesignFonts.h"
 #include "platform/DesktopWindow.h"
+#include "platform/DoNotDisturb.h"
 #include "platform/IniFile.h"
 #include "platform/PlatformError.h"
 #include "platform/PngFile.h"
@@ -31,6 +32,10 @@
 #include <QTimer>
 
 namespace {
+
+// A window that is never painted (never shown, or shown wholly covered) is taken to be up after
+// this long, so that what waits for it is not put off for ever.
+constexpr int UpAtTheLatestMs = 3000;
 
 constexpr auto MenuTitle = "*             Тиктаковорчалька            *";
 
@@ -275,16 +280,20 @@ void TF_clock::Timer3Timer()
         return (N151->isChecked() && minute % 15 == 0) || (N301->isChecked() && minute % 30 == 0)
             || (N8->isChecked() && minute == 0);
     };
+    // Read from what the desktop last told, never asked here: a tick does not wait on the desktop.
+    const bool quiet = m_doNotDisturb && m_doNotDisturb->isOn();
     if (!isMark(m)) {
         SaidFlag = 0;
         // The sound stream is let go in silence; have it back before the next mark.
-        if (isMark((m + 1) % 60) && m_player)
+        if (isMark((m + 1) % 60) && m_player && !quiet)
             m_player->WarmUp();
         return;
     }
     // Announce once per mark: the latch is set before speaking, so that ticks handled while the
-    // speech lets messages through, and a failure, do not announce or report again.
-    if (SaidFlag == 0) {
+    // speech lets messages through, and a failure, do not announce or report again. A mark held
+    // back by do-not-disturb is not latched: should the desktop end it within the mark's minute,
+    // a later tick says it then, once; after that minute it is not said at all.
+    if (SaidFlag == 0 && !quiet) {
         SaidFlag = 5;
         BitBtn1Click(Kroz1_Image2);
     }
@@ -456,10 +465,18 @@ void TF_clock::FormCreate()
         return;
     m_voice = std::make_unique<VoicePlayer>();
     m_player = m_voice.get();
-    // Not before the program waits for events: writing the voice file and connecting to the sound
-    // server (libpulse and its libraries loaded) would take a processor from the window manager
-    // while it maps the window.
-    QTimer::singleShot(0, this, [this] { startVoice(); });
+    // Not before the window is up: writing the voice file and connecting to the sound server
+    // (libpulse and its libraries loaded) would take a processor from the window manager while it
+    // maps the window.
+    connect(this, &TF_clock::windowUp, this, &TF_clock::startVoice);
+    QTimer::singleShot(UpAtTheLatestMs, this, &TF_clock::becomeUp);
+}
+
+void TF_clock::becomeUp()
+{
+    if (std::exchange(m_up, true))
+        return;
+    Q_EMIT windowUp();
 }
 
 void TF_clock::startVoice()
@@ -518,19 +535,23 @@ void TF_clock::FormDestroy()
     if (m_destroyed)
         return;
     m_destroyed = true;
-    try {
-        IniFile ini(ConfigDir::filePath(QString::fromLatin1(SettingsFileName)));
-        IniFile::Batch batch(ini); // one rewrite of the file, not one per key
-        ini.WriteInteger(QStringLiteral("Posit_Form"), QStringLiteral("left"), x());
-        ini.WriteInteger(QStringLiteral("Posit_Form"), QStringLiteral("Top"), y());
-        ini.WriteBool(QStringLiteral("Check_alarm"), QStringLiteral("1_"), N8->isChecked());
-        ini.WriteBool(QStringLiteral("Check_alarm"), QStringLiteral("15_"), N151->isChecked());
-        ini.WriteBool(QStringLiteral("Check_alarm"), QStringLiteral("30_"), N301->isChecked());
-        ini.WriteBool(QStringLiteral("Check_digital"), QStringLiteral("analog"), N9->isChecked());
-        ini.WriteBool(QStringLiteral("Check_digital"), QStringLiteral("digital"), N10->isChecked());
-        batch.commit();
-    } catch (...) {
-        // nothing to be done about it at exit
+    // Settings never restored are not written back: a clock that gave way to the one already
+    // running, before it read them, would put its defaults in place of the user's.
+    if (ActivatedMark == 8) {
+        try {
+            IniFile ini(ConfigDir::filePath(QString::fromLatin1(SettingsFileName)));
+            IniFile::Batch batch(ini); // one rewrite of the file, not one per key
+            ini.WriteInteger(QStringLiteral("Posit_Form"), QStringLiteral("left"), x());
+            ini.WriteInteger(QStringLiteral("Posit_Form"), QStringLiteral("Top"), y());
+            ini.WriteBool(QStringLiteral("Check_alarm"), QStringLiteral("1_"), N8->isChecked());
+            ini.WriteBool(QStringLiteral("Check_alarm"), QStringLiteral("15_"), N151->isChecked());
+            ini.WriteBool(QStringLiteral("Check_alarm"), QStringLiteral("30_"), N301->isChecked());
+            ini.WriteBool(QStringLiteral("Check_digital"), QStringLiteral("analog"), N9->isChecked());
+            ini.WriteBool(QStringLiteral("Check_digital"), QStringLiteral("digital"), N10->isChecked());
+            batch.commit();
+        } catch (...) {
+            // nothing to be done about it at exit
+        }
     }
     try {
         if (m_voice)
@@ -554,14 +575,18 @@ void TF_clock::showEvent(QShowEvent *event)
     // position it then leaves.
     ErrorBox::guard([&] { FormActivate(); });
     FormShow();
-    // The window manager forgets this whenever the window is hidden; ask again once it is mapped.
-    QTimer::singleShot(0, this, [this] { DesktopWindow::keepOffTaskbar(this); });
+    // The window manager forgets this whenever the window is hidden: written again on the window
+    // before each map, which this event comes before.
+    DesktopWindow::keepOffTaskbarWhenMapped(this);
 }
 
 bool TF_clock::event(QEvent *event)
 {
     if (event->type() == QEvent::WindowActivate)
         ErrorBox::guard([&] { FormActivate(); });
+    // Up once the first paint is on its way to the screen.
+    if (event->type() == QEvent::Paint && !m_up)
+        QTimer::singleShot(0, this, &TF_clock::becomeUp);
     return QWidget::event(event);
 }
 

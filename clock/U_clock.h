@@ -10,6 +10,7 @@
 
 #include <memory>
 
+class DoNotDisturb;
 class EllipseShape;
 class GlyphLabel;
 class LedLabel;
@@ -69,7 +70,11 @@ public:
     // time is the time when the speech starts. Asked while the clock is speaking (a speech lets
     // events through between its words), it is said after that speech, not inside it.
     void SayTime(const QTime &time = QTime());
+    // The quarter, half and full hour, as the menu has them switched on; held back while the
+    // desktop is set to do-not-disturb.
     void Timer3Timer();
+    // What the announcements ask before they speak; none: they always speak.
+    void setDoNotDisturb(const DoNotDisturb *doNotDisturb) { m_doNotDisturb = doNotDisturb; }
     void N151Click(QObject *Sender);
 
     // Recolours a picture button's picture in place (1, 2: exchange green and blue; 3, 4: invert).
@@ -116,9 +121,18 @@ public:
     void FormDestroy();
     void Timer2Timer();
 
+    // Whether the window is up: painted on the screen once, or given up waiting for that.
+    bool isUp() const { return m_up; }
+
     // Where the window goes when the settings hold no usable position: centred on the primary
     // screen for the designed size, rounding halves to even.
     static QPoint defaultPosition();
+
+Q_SIGNALS:
+    // Once, when the window has first been painted, so that work the window does not need waits
+    // until the window manager has mapped it; or, for a window never painted (never shown, or
+    // wholly covered), a few seconds after it was made.
+    void windowUp();
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -134,6 +148,7 @@ private:
     QAction *makeItem(const QString &caption);
     void popupMenu(const QPoint &globalPos);
     void sayHoursMinutes(const QTime &time, QObject *Sender);
+    void becomeUp();
 
     std::unique_ptr<VoicePlayer> m_voice;
     bool m_voiceStarted = false;
@@ -141,6 +156,8 @@ private:
     QList<QTime> m_timesToSay; // asked of SayTime during a speech: said, in turn, after it
     QTime m_handsShown; // the time the dial's hands show, so that a tick that moves none repaints nothing
     PiecePlayer *m_player;
+    const DoNotDisturb *m_doNotDisturb = nullptr;
+    bool m_up = false;
     bool m_destroyed = false;
     bool m_alphaBlend = false;
     quint8 m_alphaBlendValue = 170;

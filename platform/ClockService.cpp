@@ -75,6 +75,18 @@ ClockService::Claim ClockService::claim()
     return reply.value() == QDBusConnectionInterface::ServiceRegistered ? Claim::Owned : Claim::Taken;
 }
 
+void ClockService::startClaim()
+{
+    auto promise = std::make_shared<std::promise<Claim>>();
+    m_claim = promise->get_future();
+    QMetaObject::invokeMethod(this, [this, promise] { promise->set_value(claim()); }, Qt::QueuedConnection);
+}
+
+ClockService::Claim ClockService::claimed()
+{
+    return m_claim.get();
+}
+
 void ClockService::attach(Clock clock)
 {
     QMutexLocker locker(&m_mutex);

@@ -22,6 +22,7 @@
 #include <QVariantMap>
 
 #include <functional>
+#include <future>
 #include <optional>
 
 class ClockService : public QObject, protected QDBusContext
@@ -56,6 +57,10 @@ public:
 
     // Puts the object on the session bus, then asks for the name, never queueing for it.
     Claim claim();
+    // The same on the service's own thread, so that the caller can build its window meanwhile;
+    // claimed() waits for the outcome. Once only, and only while the service's thread is free.
+    void startClaim();
+    Claim claimed();
 
     // From now on calls reach the clock; those that came before are answered now.
     void attach(Clock clock);
@@ -102,4 +107,5 @@ private:
     bool m_attached = false;
     bool m_registered = false;
     QList<std::function<void()>> m_waiting; // answers waiting for the clock
+    std::future<Claim> m_claim;
 };

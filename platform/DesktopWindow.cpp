@@ -8,6 +8,7 @@
 
 #include <xcb/xcb.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -81,6 +82,45 @@ void DesktopWindow::keepOffTaskbar(QWidget *window)
                    XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
                    reinterpret_cast<const char *>(&message));
     xcb_flush(c);
+}
+
+void DesktopWindow::keepOffTaskbarWhenMapped(QWidget *window)
+{
+    auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    if (QGuiApplication::platformName() != QLatin1String("xcb") || !x11 || !x11->connection()
+        || !window->windowHandle())
+        return;
+    xcb_connection_t *c = x11->connection();
+    const xcb_window_t id = xcb_window_t(window->winId());
+    // One round trip for the three names, and one for what the window holds already.
+    const char *names[] = {"_NET_WM_STATE", "_NET_WM_STATE_SKIP_TASKBAR", "_NET_WM_STATE_SKIP_PAGER"};
+    xcb_intern_atom_cookie_t cookies[3];
+    for (int i = 0; i < 3; ++i)
+        cookies[i] = xcb_intern_atom(c, 0, uint16_t(strlen(names[i])), names[i]);
+    xcb_atom_t atoms[3];
+    for (int i = 0; i < 3; ++i) {
+        xcb_intern_atom_reply_t *reply = xcb_intern_atom_reply(c, cookies[i], nullptr);
+        atoms[i] = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+        free(reply);
+    }
+    if (atoms[0] == XCB_ATOM_NONE || atoms[1] == XCB_ATOM_NONE || atoms[2] == XCB_ATOM_NONE)
+        return;
+    // Added to the states already there (Qt writes its own as it maps the window, keeping ours),
+    // each once however often the window is shown.
+    xcb_get_property_reply_t *held =
+        xcb_get_property_reply(c, xcb_get_property(c, 0, id, atoms[0], XCB_ATOM_ATOM, 0, 1024), nullptr);
+    const auto *have = held && held->format == 32 ? static_cast<const xcb_atom_t *>(xcb_get_property_value(held))
+                                                  : nullptr;
+    const int count = have ? xcb_get_property_value_length(held) / 4 : 0;
+    xcb_atom_t add[2];
+    int adding = 0;
+    for (xcb_atom_t wanted : {atoms[1], atoms[2]}) {
+        if (std::find(have, have + count, wanted) == have + count)
+            add[adding++] = wanted;
+    }
+    free(held);
+    if (adding)
+        xcb_change_property(c, XCB_PROP_MODE_APPEND, id, atoms[0], XCB_ATOM_ATOM, 32, adding, add);
 }
 
 bool DesktopWindow::startMove(QWidget *window)

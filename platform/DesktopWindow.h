@@ -13,6 +13,10 @@ public:
     // Asks the window manager to keep the window off the taskbar and the pager. Window managers
     // drop the request when the window is hidden: call it again after every show.
     static void keepOffTaskbar(QWidget *window);
+    // The same for a window about to be mapped (from its show event): the states are written on
+    // the window for the window manager to read as it maps it, so that no request follows while
+    // it does.
+    static void keepOffTaskbarWhenMapped(QWidget *window);
 
     // Lets the window manager move the window with the pointer, as if its title bar had been
     // grabbed; where it cannot (no window manager), returns false.

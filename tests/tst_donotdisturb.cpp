@@ -1,0 +1,353 @@
+// Do-not-disturb as the desktops tell it, with desktop services of the test's own on the private
+// session bus (a second connection of this process) and GNOME's setting in GSettings' keyfile
+// backend; and the announcements, which keep quiet while it is on.
+#include "clock/Kroz1_Image.h"
+#include "clock/U_clock.h"
+#include "controls/ErrorBox.h"
+#include "platform/DoNotDisturb.h"
+#include "speech/PiecePlayer.h"
+#include "TestKit.h"
+
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QDBusVariant>
+#include <QDBusVirtualObject>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+const QString Notifications = QStringLiteral("org.freedesktop.Notifications");
+const QString NotificationsPath = QStringLiteral("/org/freedesktop/Notifications");
+const QString Xfconf = QStringLiteral("org.xfce.Xfconf");
+const QString XfconfPath = QStringLiteral("/org/xfce/Xfconf");
+
+// A desktop's service on its own bus connection: it answers each read of its do-not-disturb value
+// with `value` (none: an error, as for a property it does not have), or never answers; and it
+// tells of changes as the desktop does.
+class FakeDesktop : public QDBusVirtualObject
+{
+public:
+    enum class Answer { Value, Error, Never };
+
+    FakeDesktop(const QString &service, const QString &path)
+        : m_bus(QDBusConnection::connectToBus(QDBusConnection::SessionBus, service))
+        , m_service(service)
+        , m_path(path)
+    {
+        m_bus.registerVirtualObject(path, this);
+    }
+    ~FakeDesktop() override
+    {
+        leave();
+        m_bus.unregisterObject(m_path);
+        QDBusConnection::disconnectFromBus(m_service);
+    }
+
+    bool own() { return m_bus.registerService(m_service); }
+    void leave() { m_bus.unregisterService(m_service); }
+
+    bool handleMessage(const QDBusMessage &message, const QDBusConnection &connection) override
+    {
+        reads << message.interface() + u'.' + message.member() + u' '
+                + message.arguments().value(0).toString() + u' ' + message.arguments().value(1).toString();
+        if (answer == Answer::Never)
+            unanswered << message;
+        else if (answer == Answer::Error || !value.isValid())
+            connection.send(message.createErrorReply(QDBusError::InvalidArgs, QStringLiteral("No such property")));
+        else
+            connection.send(message.createReply(QVariant::fromValue(QDBusVariant(value))));
+        return true;
+    }
+    QString introspect(const QString &) const override { return {}; }
+
+    // Answers a read held back, now, with `answer`.
+    void answerLate(const QVariant &answer)
+    {
+        const QDBusMessage message = unanswered.takeFirst();
+        m_bus.send(message.createReply(QVariant::fromValue(QDBusVariant(answer))));
+    }
+
+    void send(const QString &interface, const QString &member, const QVariantList &arguments)
+    {
+        QDBusMessage signal = QDBusMessage::createSignal(m_path, interface, member);
+        signal.setArguments(arguments);
+        m_bus.send(signal);
+    }
+
+    QVariant value;
+    Answer answer = Answer::Value;
+    QStringList reads;
+    QList<QDBusMessage> unanswered;
+
+private:
+    QDBusConnection m_bus;
+    QString m_service;
+    QString m_path;
+};
+
+// The notification server's change of "Inhibited", as KDE Plasma sends it.
+void inhibit(FakeDesktop &server, bool on)
+{
+    server.value = on;
+    server.send(QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("PropertiesChanged"),
+                {Notifications, QVariantMap{{QStringLiteral("Inhibited"), on}}, QStringList()});
+}
+
+void xfconfChanged(FakeDesktop &daemon, const QString &channel, const QString &property, bool on)
+{
+    daemon.send(QStringLiteral("org.xfce.Xfconf"), QStringLiteral("PropertyChanged"),
+                {channel, property, QVariant::fromValue(QDBusVariant(on))});
+}
+
+// Lets the bus deliver what is on its way: a round trip through the bus daemon and back.
+void settle()
+{
+    QDBusConnection::sessionBus().interface()->serviceOwner(QStringLiteral("org.freedesktop.DBus"));
+    QTest::qWait(100);
+}
+
+class SpokenPieces : public PiecePlayer
+{
+public:
+    void PlayPiece(qint32 start, qint32 end, qint32) override { pieces << QStringLiteral("%1-%2").arg(start).arg(end); }
+    QStringList pieces;
+};
+
+} // namespace
+
+class TestDoNotDisturb : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_config;
+    QStringList m_errors;
+
+    // GNOME's key as `gsettings set` writes it, through the same keyfile backend.
+    void setBanners(bool shown)
+    {
+        QProcess gsettings;
+        gsettings.start(QStringLiteral("gsettings"), {QStringLiteral("set"), QStringLiteral("org.gnome.desktop.notifications"),
+                                                     QStringLiteral("show-banners"),
+                                                     shown ? QStringLiteral("true") : QStringLiteral("false")});
+        QVERIFY(gsettings.waitForFinished(10000));
+        QCOMPARE(gsettings.exitCode(), 0);
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        // GIO reads these when it is first used: at the first start().
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_config.path()));
+        qputenv("GSETTINGS_BACKEND", "keyfile");
+        QVERIFY2(QDBusConnection::sessionBus().isConnected(), "run under tests/with-pulse.sh, which gives a bus");
+        ErrorBox::setSink([this](const QString &text) { m_errors << text; });
+    }
+
+    // The first read of each desktop's value, and what it makes of every kind of answer.
+    void firstRead_data()
+    {
+        QTest::addColumn<QString>("service");
+        QTest::addColumn<QVariant>("value");
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<bool>("on");
+        const int value = int(FakeDesktop::Answer::Value);
+        QTest::newRow("inhibited") << Notifications << QVariant(true) << value << true;
+        QTest::newRow("not inhibited") << Notifications << QVariant(false) << value << false;
+        QTest::newRow("no such property") << Notifications << QVariant() << value << false;
+        QTest::newRow("not a boolean") << Notifications << QVariant(QStringLiteral("true")) << value << false;
+        QTest::newRow("an error") << Notifications << QVariant(true) << int(FakeDesktop::Answer::Error) << false;
+        QTest::newRow("no answer") << Notifications << QVariant(true) << int(FakeDesktop::Answer::Never) << false;
+        QTest::newRow("xfce on") << Xfconf << QVariant(true) << value << true;
+        QTest::newRow("xfce off") << Xfconf << QVariant(false) << value << false;
+        QTest::newRow("xfce, never set") << Xfconf << QVariant() << value << false;
+    }
+    void firstRead()
+    {
+        QFETCH(QString, service);
+        QFETCH(QVariant, value);
+        QFETCH(int, answer);
+        QFETCH(bool, on);
+        FakeDesktop desktop(service, service == Notifications ? NotificationsPath : XfconfPath);
+        desktop.value = value;
+        desktop.answer = FakeDesktop::Answer(answer);
+        QVERIFY(desktop.own());
+        DoNotDisturb dnd;
+        QElapsedTimer started;
+        started.start();
+        dnd.start();
+        QVERIFY2(started.elapsed() < 1000, "start waited for the desktop");
+        QTRY_COMPARE(desktop.reads.size(), 1);
+        QCOMPARE(desktop.reads.first(), service == Notifications
+                     ? QStringLiteral("org.freedesktop.DBus.Properties.Get org.freedesktop.Notifications Inhibited")
+                     : QStringLiteral("org.xfce.Xfconf.GetProperty xfce4-notifyd /do-not-disturb"));
+        if (on)
+            QTRY_VERIFY(dnd.isOn());
+        settle();
+        QCOMPARE(dnd.isOn(), on);
+    }
+
+    // No desktop service at all: off, and nothing is started on the bus to ask.
+    void noDesktop()
+    {
+        DoNotDisturb dnd;
+        dnd.start();
+        settle();
+        QVERIFY(!dnd.isOn());
+    }
+
+    // Followed through the change signals, and through the servers coming and going.
+    void followsTheNotificationServer()
+    {
+        DoNotDisturb dnd;
+        QSignalSpy changes(&dnd, &DoNotDisturb::changed);
+        dnd.start();
+        auto server = std::make_unique<FakeDesktop>(Notifications, NotificationsPath);
+        server->value = true;
+        QVERIFY(server->own()); // started after the clock: read as it comes
+        QTRY_VERIFY(dnd.isOn());
+        inhibit(*server, false);
+        QTRY_VERIFY(!dnd.isOn());
+        inhibit(*server, true);
+        QTRY_VERIFY(dnd.isOn());
+        // Another interface's change of a property of the same name is not the server's.
+        server->send(QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("PropertiesChanged"),
+                     {QStringLiteral("org.example.Other"), QVariantMap{{QStringLiteral("Inhibited"), false}}, QStringList()});
+        settle();
+        QVERIFY(dnd.isOn());
+        // Only said to have changed: read again.
+        server->value = false;
+        server->send(QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("PropertiesChanged"),
+                     {Notifications, QVariantMap(), QStringList{QStringLiteral("Inhibited")}});
+        QTRY_VERIFY(!dnd.isOn());
+        inhibit(*server, true);
+        QTRY_VERIFY(dnd.isOn());
+        server.reset(); // the server ends
+        QTRY_VERIFY(!dnd.isOn());
+        QCOMPARE(changes.size(), 6);
+    }
+
+    // A read answered after a change signal came is stale: the signal holds.
+    void lateAnswerDoesNotUndoAChange()
+    {
+        FakeDesktop server(Notifications, NotificationsPath);
+        server.answer = FakeDesktop::Answer::Never;
+        QVERIFY(server.own());
+        DoNotDisturb dnd;
+        dnd.start();
+        QTRY_COMPARE(server.unanswered.size(), 1);
+        inhibit(server, true);
+        QTRY_VERIFY(dnd.isOn());
+        server.answerLate(false);
+        settle();
+        QVERIFY(dnd.isOn());
+    }
+
+    void followsXfce()
+    {
+        FakeDesktop daemon(Xfconf, XfconfPath);
+        daemon.value = false;
+        QVERIFY(daemon.own());
+        DoNotDisturb dnd;
+        dnd.start();
+        QTRY_COMPARE(daemon.reads.size(), 1);
+        xfconfChanged(daemon, QStringLiteral("xfce4-notifyd"), QStringLiteral("/do-not-disturb"), true);
+        QTRY_VERIFY(dnd.isOn());
+        // Other settings of the daemon, and the same name in another channel, change nothing.
+        xfconfChanged(daemon, QStringLiteral("xfce4-notifyd"), QStringLiteral("/theme"), false);
+        xfconfChanged(daemon, QStringLiteral("xfce4-panel"), QStringLiteral("/do-not-disturb"), false);
+        settle();
+        QVERIFY(dnd.isOn());
+        daemon.send(QStringLiteral("org.xfce.Xfconf"), QStringLiteral("PropertyRemoved"),
+                    {QStringLiteral("xfce4-notifyd"), QStringLiteral("/do-not-disturb")});
+        QTRY_VERIFY(!dnd.isOn());
+    }
+
+    // GNOME: banners hidden is do-not-disturb, read at start and followed while the clock runs;
+    // on while any desktop says so.
+    void followsGnome()
+    {
+        setBanners(false);
+        DoNotDisturb dnd;
+        dnd.start();
+        // Read at start; this process's settings backend may still be taking the change in.
+        QTRY_VERIFY(dnd.isOn());
+        setBanners(true);
+        QTRY_VERIFY(!dnd.isOn());
+        setBanners(false);
+        QTRY_VERIFY(dnd.isOn());
+        FakeDesktop server(Notifications, NotificationsPath);
+        server.value = false;
+        QVERIFY(server.own());
+        QTRY_COMPARE(server.reads.size(), 1);
+        settle();
+        QVERIFY(dnd.isOn());
+        setBanners(true);
+        QTRY_VERIFY(!dnd.isOn());
+        inhibit(server, true);
+        QTRY_VERIFY(dnd.isOn());
+    }
+
+    // The announcements: held back while do-not-disturb is on, not said after their minute, said
+    // once when it ends within the minute; what the user asks for is said all the same.
+    void announcementsKeepQuiet()
+    {
+        FakeDesktop server(Notifications, NotificationsPath);
+        server.value = true;
+        QVERIFY(server.own());
+        DoNotDisturb dnd;
+        dnd.start();
+        QTRY_VERIFY(dnd.isOn());
+        SpokenPieces player;
+        TF_clock clock(&player);
+        clock.setDoNotDisturb(&dnd);
+        QVERIFY(clock.N151->isChecked());
+        QStringList said;
+        const auto tick = [&](const char *hhmmss) {
+            setNow(QDateTime(QDate(2026, 12, 14), QTime::fromString(QString::fromLatin1(hhmmss))));
+            const qsizetype before = player.pieces.size();
+            clock.Timer3Timer();
+            if (player.pieces.size() != before)
+                said << QString::fromLatin1(hhmmss);
+        };
+        for (const char *t : {"11:59:55", "12:00:05", "12:00:15", "12:00:55", "12:01:05"})
+            tick(t);
+        inhibit(server, false); // after the 12:00 mark's minute: it is not said now
+        QTRY_VERIFY(!dnd.isOn());
+        for (const char *t : {"12:01:15", "12:14:55"})
+            tick(t);
+        inhibit(server, true);
+        QTRY_VERIFY(dnd.isOn());
+        tick("12:15:05");
+        inhibit(server, false); // within the 12:15 mark's minute: said once, at the next tick
+        QTRY_VERIFY(!dnd.isOn());
+        for (const char *t : {"12:15:25", "12:15:35", "12:15:55", "12:16:05", "12:29:55", "12:30:05", "12:30:15"})
+            tick(t);
+        QCOMPARE(said, (QStringList{"12:15:25", "12:30:05"}));
+
+        // Asked for, under do-not-disturb: the menu, the button and the application interface.
+        inhibit(server, true);
+        QTRY_VERIFY(dnd.isOn());
+        setNow(QDateTime(QDate(2026, 12, 14), QTime(12, 45, 5)));
+        for (const auto &ask : std::initializer_list<std::function<void()>>{
+                 [&] { clock.N2->trigger(); },
+                 [&] { clock.BitBtn1Click(clock.Kroz1_Image2); },
+                 [&] { clock.SayTime(QTime(7, 5)); }}) {
+            const qsizetype before = player.pieces.size();
+            ask();
+            QVERIFY(player.pieces.size() > before);
+        }
+        const qsizetype before = player.pieces.size();
+        clock.Timer3Timer(); // the 12:45 mark itself
+        QCOMPARE(player.pieces.size(), before);
+        QVERIFY2(m_errors.isEmpty(), qPrintable(m_errors.join(u' ')));
+        TimeSource::set({});
+    }
+};
+
+QTEST_MAIN(TestDoNotDisturb)
+#include "tst_donotdisturb.moc"
