@@ -14,13 +14,31 @@
 
 namespace {
 
-xcb_atom_t atom(xcb_connection_t *c, const char *name)
+// The X connection of a window on the xcb platform; none elsewhere, or before it has a window.
+xcb_connection_t *connectionOf(QWidget *window)
 {
-    const xcb_intern_atom_cookie_t cookie = xcb_intern_atom(c, 0, uint16_t(strlen(name)), name);
-    xcb_intern_atom_reply_t *reply = xcb_intern_atom_reply(c, cookie, nullptr);
-    const xcb_atom_t a = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
-    free(reply);
-    return a;
+    auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    if (QGuiApplication::platformName() != QLatin1String("xcb") || !x11 || !window->windowHandle())
+        return nullptr;
+    return x11->connection();
+}
+
+// _NET_WM_STATE and the two states that keep a window off the taskbar and the pager, asked for
+// together: one round trip. False when the server has none of them.
+bool stateAtoms(xcb_connection_t *c, xcb_atom_t (&atoms)[3])
+{
+    const char *names[] = {"_NET_WM_STATE", "_NET_WM_STATE_SKIP_TASKBAR", "_NET_WM_STATE_SKIP_PAGER"};
+    xcb_intern_atom_cookie_t cookies[3];
+    for (int i = 0; i < 3; ++i)
+        cookies[i] = xcb_intern_atom(c, 0, uint16_t(strlen(names[i])), names[i]);
+    bool all = true;
+    for (int i = 0; i < 3; ++i) {
+        xcb_intern_atom_reply_t *reply = xcb_intern_atom_reply(c, cookies[i], nullptr);
+        atoms[i] = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+        all = all && atoms[i] != XCB_ATOM_NONE;
+        free(reply);
+    }
+    return all;
 }
 
 } // namespace
@@ -55,27 +73,19 @@ void DesktopWindow::showBeforeParts(QWidget *window)
 
 void DesktopWindow::keepOffTaskbar(QWidget *window)
 {
-    auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    if (QGuiApplication::platformName() != QLatin1String("xcb") || !x11 || !x11->connection()
-        || !window->windowHandle())
+    xcb_connection_t *c = connectionOf(window);
+    xcb_atom_t atoms[3];
+    if (!c || !stateAtoms(c, atoms))
         return;
-    xcb_connection_t *c = x11->connection();
-    const xcb_window_t id = xcb_window_t(window->winId());
-    const xcb_atom_t state = atom(c, "_NET_WM_STATE");
-    const xcb_atom_t skipTaskbar = atom(c, "_NET_WM_STATE_SKIP_TASKBAR");
-    const xcb_atom_t skipPager = atom(c, "_NET_WM_STATE_SKIP_PAGER");
-    if (state == XCB_ATOM_NONE)
-        return;
-
     // The EWMH request to a mapped window's manager: add both states (source: an application).
     xcb_client_message_event_t message = {};
     message.response_type = XCB_CLIENT_MESSAGE;
     message.format = 32;
-    message.window = id;
-    message.type = state;
+    message.window = xcb_window_t(window->winId());
+    message.type = atoms[0];
     message.data.data32[0] = 1;
-    message.data.data32[1] = skipTaskbar;
-    message.data.data32[2] = skipPager;
+    message.data.data32[1] = atoms[1];
+    message.data.data32[2] = atoms[2];
     message.data.data32[3] = 1;
     const xcb_screen_t *screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
     xcb_send_event(c, 0, screen->root,
@@ -86,25 +96,11 @@ void DesktopWindow::keepOffTaskbar(QWidget *window)
 
 void DesktopWindow::keepOffTaskbarWhenMapped(QWidget *window)
 {
-    auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    if (QGuiApplication::platformName() != QLatin1String("xcb") || !x11 || !x11->connection()
-        || !window->windowHandle())
-        return;
-    xcb_connection_t *c = x11->connection();
-    const xcb_window_t id = xcb_window_t(window->winId());
-    // One round trip for the three names, and one for what the window holds already.
-    const char *names[] = {"_NET_WM_STATE", "_NET_WM_STATE_SKIP_TASKBAR", "_NET_WM_STATE_SKIP_PAGER"};
-    xcb_intern_atom_cookie_t cookies[3];
-    for (int i = 0; i < 3; ++i)
-        cookies[i] = xcb_intern_atom(c, 0, uint16_t(strlen(names[i])), names[i]);
+    xcb_connection_t *c = connectionOf(window);
     xcb_atom_t atoms[3];
-    for (int i = 0; i < 3; ++i) {
-        xcb_intern_atom_reply_t *reply = xcb_intern_atom_reply(c, cookies[i], nullptr);
-        atoms[i] = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
-        free(reply);
-    }
-    if (atoms[0] == XCB_ATOM_NONE || atoms[1] == XCB_ATOM_NONE || atoms[2] == XCB_ATOM_NONE)
+    if (!c || !stateAtoms(c, atoms))
         return;
+    const xcb_window_t id = xcb_window_t(window->winId());
     // Added to the states already there (Qt writes its own as it maps the window, keeping ours),
     // each once however often the window is shown.
     xcb_get_property_reply_t *held =

@@ -14,6 +14,7 @@ packages=(
     libpulse-dev                      # the voice's stream to the sound server
     libcanberra-dev                   # the desktop theme's alert sound
     libcanberra-pulse sound-theme-freedesktop
+    libglib2.0-dev                    # GIO's header, for GNOME's do-not-disturb setting
     fonts-liberation                  # the faces drawn for the windows' MS Sans Serif, Arial, Courier New
 )
 
@@ -32,7 +33,9 @@ test_packages=(
     clang libclang-rt-14-dev          # the fuzzers: clang and its libFuzzer runtime
     valgrind                          # tools/memory_week.sh (massif) and tools/memcheck.sh
     dbus-daemon                       # a private session bus for the tests and tools/memcheck.sh
-    libglib2.0-bin                    # gdbus, which calls the clock there
+    libglib2.0-bin                    # gdbus, which calls the clock there, and gsettings
+    gsettings-desktop-schemas         # GNOME's notification settings, switched by the tests
+    python3-gi gir1.2-glib-2.0        # the tests' own notification server
     at-spi2-core python3-pyatspi      # the accessibility bus, and reading the windows as a screen reader does
 )
 
