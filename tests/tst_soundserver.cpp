@@ -129,6 +129,7 @@ private Q_SLOTS:
         QVERIFY(!m_server.isRunning());
         TF_clock clock;
         clock.Timer3->stop();
+        clock.show(); // the voice is prepared once the window is up
         // The voice is prepared on a thread of its own: the caption follows within the second.
         QTRY_COMPARE_WITH_TIMEOUT(clock.windowTitle(), QStringLiteral("Silent"), 3000);
         QString error;
