@@ -121,9 +121,6 @@ public:
     void FormDestroy();
     void Timer2Timer();
 
-    // Whether the window is up: painted on the screen once, or given up waiting for that.
-    bool isUp() const { return m_up; }
-
     // Where the window goes when the settings hold no usable position: centred on the primary
     // screen for the designed size, rounding halves to even.
     static QPoint defaultPosition();

@@ -146,9 +146,9 @@ void DoNotDisturb::start()
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (bus.isConnected()) {
         // A server that ends is off; one that starts (or takes the name over) is read afresh.
-        m_owners = new QDBusServiceWatcher(NotificationService, bus, QDBusServiceWatcher::WatchForOwnerChange, this);
-        m_owners->addWatchedService(XfconfService);
-        connect(m_owners, &QDBusServiceWatcher::serviceOwnerChanged, this,
+        auto *owners = new QDBusServiceWatcher(NotificationService, bus, QDBusServiceWatcher::WatchForOwnerChange, this);
+        owners->addWatchedService(XfconfService);
+        connect(owners, &QDBusServiceWatcher::serviceOwnerChanged, this,
                 [this](const QString &service, const QString &, const QString &newOwner) {
                     const bool notifications = service == NotificationService;
                     if (!newOwner.isEmpty())

@@ -17,7 +17,6 @@
 #include <memory>
 
 class QDBusPendingCallWatcher;
-class QDBusServiceWatcher;
 class QDBusVariant;
 
 class DoNotDisturb : public QObject
@@ -63,5 +62,4 @@ private:
     BusSource m_inhibited;
     BusSource m_xfconf;
     std::unique_ptr<Banners> m_banners;
-    QDBusServiceWatcher *m_owners = nullptr;
 };
