@@ -110,6 +110,8 @@ def _stop(clock):
 def take(binary, out, framed):
     """Takes every picture in NAMES into the folder out, as NAME.png."""
     os.makedirs(out, exist_ok=True)
+    if "ru_ru.utf8" not in subprocess.run(["locale", "-a"], capture_output=True, text=True).stdout.lower().split():
+        raise RuntimeError("the locale ru_RU.UTF-8 is not generated here: tools/deps.sh makes it")
     xvfb, wm = start_display()
     config = tempfile.mkdtemp()
     # libfaketime is preloaded before a sanitizer build's runtime, which must be told to allow it.
@@ -117,6 +119,11 @@ def take(binary, out, framed):
                FAKETIME_DONT_FAKE_MONOTONIC="1",
                ASAN_OPTIONS="verify_asan_link_order=0:" + os.environ.get("ASAN_OPTIONS", ""))
     env.pop("QT_QPA_PLATFORM", None)
+    # In a Russian locale, as its users run it: the calendar's weekday names come from the locale
+    # (tools/deps.sh generates it).
+    for name in [k for k in env if k.startswith("LC_")] + ["LANGUAGE"]:
+        env.pop(name, None)
+    env["LANG"] = "ru_RU.UTF-8"
     subprocess.run(["xsetroot", "-solid", "#5a7da8"], check=False)
     os.makedirs(os.path.join(config, "tiktak"))
     with open(os.path.join(config, "tiktak", "Alarms.ini"), "w") as f:

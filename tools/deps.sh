@@ -37,22 +37,31 @@ test_packages=(
     gsettings-desktop-schemas         # GNOME's notification settings, switched by the tests
     python3-gi gir1.2-glib-2.0        # the tests' own notification server
     at-spi2-core python3-pyatspi      # the accessibility bus, and reading the windows as a screen reader does
+    locales                           # the Russian locale the screenshots and picture references are taken in
 )
 
+tests=
 case "${1:-}" in
     run) ;;
-    "") packages+=("${test_packages[@]}") ;;
+    "") packages+=("${test_packages[@]}") tests=1 ;;
     *) echo "usage: tools/deps.sh [run]" >&2; exit 2 ;;
 esac
+
+sudo=()
+[ "$(id -u)" -eq 0 ] || sudo=(sudo)
 
 missing=()
 for p in "${packages[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'ok installed' || missing+=("$p")
 done
-[ ${#missing[@]} -eq 0 ] && exit 0
+if [ ${#missing[@]} -ne 0 ]; then
+    echo "Installing: ${missing[*]}"
+    "${sudo[@]}" apt-get update -q
+    DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -q "${missing[@]}"
+fi
 
-sudo=()
-[ "$(id -u)" -eq 0 ] || sudo=(sudo)
-echo "Installing: ${missing[*]}"
-"${sudo[@]}" apt-get update -q
-DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -q "${missing[@]}"
+# The windows are pictured in ru_RU.UTF-8, which a fresh system may not have generated.
+if [ -n "$tests" ] && ! locale -a 2>/dev/null | grep -qix 'ru_RU.utf8'; then
+    echo "Generating the locale ru_RU.UTF-8"
+    "${sudo[@]}" localedef -i ru_RU -f UTF-8 ru_RU.UTF-8
+fi

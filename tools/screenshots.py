@@ -3,7 +3,7 @@
 with fixed data: the references of the picture test (tests/data/pictures, without the window
 manager's frames) and the README's screenshots (docs/, framed), with the same code.
 
-    /usr/bin/python3 tools/screenshots.py BUILD_DIR/tiktak
+    tests/with-pulse.sh /usr/bin/python3 tools/screenshots.py BUILD_DIR/tiktak
 """
 import os
 import sys
