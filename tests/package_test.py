@@ -19,7 +19,7 @@ import time
 
 import numpy as np
 
-from xdesktop import check, find_window, start_display, summary, xprop
+from xdesktop import check, end_processes, exit_code, find_window, start_display, summary, xprop
 
 APP_ID = "io.github.tiktak_clock.tiktak"
 # What a user needs of the package, wherever it was installed from.
@@ -162,17 +162,11 @@ def start_installed(work):
             check('"%s"' % main["StartupWMClass"] in wm_class,
                   "its WM_CLASS matches the entry's StartupWMClass: %s" % wm_class.strip())
         clock.terminate()
-        try:
-            code = clock.wait(10)
-        except subprocess.TimeoutExpired:
-            code = None
+        code = exit_code(clock, 10)
         check(code == 0, "it ends in order on SIGTERM (exit code %s)" % code)
         check(os.path.exists(os.path.join(config, "tiktak", "lum_Clock.INI")), "and saves its settings")
     finally:
-        for p in (clock, wm, xvfb):
-            if p.poll() is None:
-                p.kill()
-                p.wait()
+        end_processes(clock, wm, xvfb)
 
 
 def main():

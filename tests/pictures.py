@@ -6,7 +6,7 @@ import subprocess
 import tempfile
 import time
 
-from xdesktop import FAKETIME_LIBRARY, find_window, start_display, xdotool, xprop
+from xdesktop import FAKETIME_LIBRARY, end_processes, find_window, start_display, xdotool, xprop
 
 # Ten past ten, as watchmakers show their dials; the time stands still while the pictures are taken.
 FROZEN_AT = "2026-12-13 10:08:37"
@@ -161,7 +161,4 @@ def take(binary, out, framed):
         about = _wait_for_window("О программе$")
         _shoot_window(about, os.path.join(out, "about.png"), False)  # oval, without a frame
     finally:
-        for p in (clock, wm, xvfb):
-            if p and p.poll() is None:
-                p.kill()
-                p.wait()
+        end_processes(clock, wm, xvfb)

@@ -13,7 +13,7 @@ import sys
 import tempfile
 import time
 
-from xdesktop import FAKETIME_LIBRARY, check, find_window, start_display, summary, xdotool, xprop
+from xdesktop import FAKETIME_LIBRARY, check, end_processes, find_window, start_display, summary, xdotool, xprop
 
 def wait_for_window(name, timeout):
     """The first visible window whose name matches, and when it was seen; or (None, None)."""
@@ -31,6 +31,14 @@ def geometry(w):
     out = subprocess.run(["xwininfo", "-id", w], capture_output=True, text=True).stdout
     values = dict(line.strip().split(":", 1) for line in out.splitlines() if ":" in line)
     return int(values["Absolute upper-left X"]), int(values["Absolute upper-left Y"])
+
+
+def enter_message(editor, message):
+    """Types the message over the alarm editor's own and presses Return, its OK."""
+    xdotool("windowactivate", "--sync", editor)
+    xdotool("key", "ctrl+a")
+    xdotool("type", message)
+    xdotool("key", "Return")
 
 
 def main():
@@ -84,10 +92,7 @@ def main():
             editor, _ = wait_for_window("Добавить/Изменить", 5)
             check(editor is not None, "\"+\" opens the editor")
             if editor:
-                xdotool("windowactivate", "--sync", editor)
-                xdotool("key", "ctrl+a")
-                xdotool("type", "Dentist")
-                xdotool("key", "Return")
+                enter_message(editor, "Dentist")
                 time.sleep(1)
                 clock.send_signal(signal.SIGKILL)
                 clock.wait()
@@ -95,10 +100,7 @@ def main():
                 check("AlarmCount=1" in text and "Message=Dentist" in text,
                       "the added alarm is in the file after kill -9: %r" % text)
     finally:
-        for p in (clock, wm, xvfb):
-            if p is not None and p.poll() is None:
-                p.kill()
-                p.wait()
+        end_processes(clock, wm, xvfb)
 
 
 if __name__ == "__main__":

@@ -14,14 +14,8 @@ import time
 
 import numpy as np
 
-from xdesktop import FAKETIME_LIBRARY, check, find_window, start_display, summary, xdotool, xprop
-
-def exit_code(process):
-    """The exit code within 5 s, or None."""
-    try:
-        return process.wait(5)
-    except subprocess.TimeoutExpired:
-        return None
+from xdesktop import (FAKETIME_LIBRARY, check, end_processes, exit_code, find_window, start_display, summary,
+                      xdotool, xprop)
 
 
 def main():
@@ -125,10 +119,7 @@ def main():
         clock.terminate()
         check(exit_code(clock) == 0, "the analog clock ends in order")
     finally:
-        for p in (clock, parec, wm, xvfb):
-            if p.poll() is None:
-                p.kill()
-                p.wait()
+        end_processes(clock, parec, wm, xvfb)
 
 
 if __name__ == "__main__":

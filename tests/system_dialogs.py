@@ -15,17 +15,12 @@ import time
 
 import numpy as np
 
-from xdesktop import compositing, find_window, start_compositor, start_display, xdotool
+from system_alarms import geometry
+from xdesktop import (check, click, compositing, end_processes, exit_code, find_window, start_compositor,
+                      start_display, summary, wait_gone, xdotool)
 
-failures = []
-passes = []
 CLOCK_AT = (100, 50)       # where the settings put the clock, away from the centred dialogs
 LEVEL = 128
-
-
-def check(ok, what):
-    print(("ok   " if ok else "FAIL ") + what)
-    (passes if ok else failures).append(what)
 
 
 def screenshot(path):
@@ -35,31 +30,11 @@ def screenshot(path):
     return np.frombuffer(out, np.uint8).reshape(768, 1024, 3).astype(int)
 
 
-def position(w):
-    """Where the window's client area is on the screen (xdotool counts a frame's title bar twice)."""
-    info = subprocess.run(["xwininfo", "-id", w], capture_output=True, text=True).stdout
-    corner = dict(l.strip().split(":") for l in info.split("\n") if "Absolute upper-left" in l)
-    return int(corner["Absolute upper-left X"]), int(corner["Absolute upper-left Y"])
-
-
-def click(x, y):
-    xdotool("mousemove", str(x), str(y), "click", "1")
-
-
 def window_under(x, y):
     xdotool("mousemove", str(x), str(y))
     time.sleep(0.1)
     shell = xdotool("getmouselocation", "--shell")
     return dict(l.split("=") for l in shell.split("\n"))["WINDOW"]
-
-
-def gone(w, timeout=3):
-    end = time.time() + timeout
-    while time.time() < end:
-        if w not in xdotool("search", "--onlyvisible", "--name", ".").split():
-            return True
-        time.sleep(0.05)
-    return False
 
 
 def main():
@@ -96,7 +71,7 @@ def main():
         check(d is not None, "the settings button opens the 186 x 153 options dialog")
         if d is None:
             return
-        dx, dy = position(d)
+        dx, dy = geometry(d)
         seconds = (slice(cy + 18, cy + 31), slice(cx + 98, cx + 110))
         first = screenshot(shot)[seconds]
         time.sleep(1.2)
@@ -118,7 +93,7 @@ def main():
         check(np.abs(after - opaque).max(axis=2)[differs].min() > 10, "no pixel of the clock stays opaque")
         # ОК: 177 x 17 at 4,136.
         click(dx + 90, dy + 144)
-        check(gone(d), "ОК closes the dialog")
+        check(wait_gone(d, 3), "ОК closes the dialog")
         time.sleep(0.3)
         kept = screenshot(shot)[area]
         check(np.abs(kept - blended).max(axis=2)[differs].max() <= 8, "the transparency stays after closing")
@@ -129,7 +104,7 @@ def main():
         check(b is not None, "the about button opens the 248 x 166 box")
         if b is None:
             return
-        bx, by = position(b)
+        bx, by = geometry(b)
         check((bx, by) == (388, 301), "the box is centred on the desktop (%d, %d)" % (bx, by))
         xdotool("mousemove", "1000", "700")
         time.sleep(0.5)
@@ -146,24 +121,17 @@ def main():
               "a pointer at a corner of the box is over the desktop behind it")
         # "X": 20 x 18 at 112,132.
         click(bx + 122, by + 141)
-        check(gone(b), "X closes the box")
+        check(wait_gone(b, 3), "X closes the box")
 
         clock.terminate()
-        try:
-            code = clock.wait(5)
-        except subprocess.TimeoutExpired:
-            code = None
+        code = exit_code(clock)
         check(code == 0, "the clock ends in order (exit code %s)" % code)
         settings = open(os.path.join(config, "tiktak", "lum_Clock.INI")).read()
         check("alpha" not in settings.lower(), "the transparency is not stored")
     finally:
-        for p in (clock, comp, wm, xvfb):
-            if p is not None and p.poll() is None:
-                p.kill()
-                p.wait()
+        end_processes(clock, comp, wm, xvfb)
 
 
 if __name__ == "__main__":
     main()
-    print("%d passed, %d failed" % (len(passes), len(failures)))
-    sys.exit(1 if failures else 0)
+    sys.exit(summary())

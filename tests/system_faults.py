@@ -26,8 +26,9 @@ import sys
 import tempfile
 import time
 
-from system_alarms import geometry, wait_for_window
-from xdesktop import FAKETIME_LIBRARY, check, find_window, start_display, summary, xdotool
+from system_alarms import enter_message, geometry, wait_for_window
+from xdesktop import (FAKETIME_LIBRARY, check, click, end_processes, exit_code, find_window, start_display, summary,
+                      wait_gone, xdotool)
 
 TWO_ALARMS = ("[Global Options]\nAlarmCount=2\n"
               "[Alarm1]\nMessage=Tea\nTime=07:05\nPlaySound=0\nRecurring=0\n"
@@ -82,24 +83,8 @@ class Clock:
         return geometry(w) if w else None
 
     def stop(self):
-        if self.process.poll() is None:
-            self.process.kill()
-            self.process.wait()
+        end_processes(self.process)
         shutil.rmtree(self.home, ignore_errors=True)
-
-
-def click(x, y):
-    xdotool("mousemove", str(x), str(y), "click", "1")
-
-
-def wait_gone(w, timeout):
-    """Whether the window has left the screen within the time."""
-    end = time.time() + timeout
-    while time.time() < end:
-        if w not in xdotool("search", "--onlyvisible", "--name", ".").split():
-            return True
-        time.sleep(0.005)
-    return False
 
 
 def kill_after_change(binary):
@@ -114,10 +99,7 @@ def kill_after_change(binary):
         editor, _ = wait_for_window("Добавить/Изменить", 5)
         check(editor is not None, "\"изменить\" opens the editor")
         if editor:
-            xdotool("windowactivate", "--sync", editor)
-            xdotool("key", "ctrl+a")
-            xdotool("type", "Dinner")
-            xdotool("key", "Return")
+            enter_message(editor, "Dinner")
             gone = wait_gone(editor, 5)
             clock.process.send_signal(signal.SIGKILL)
             clock.process.wait()
@@ -172,10 +154,7 @@ def polite_exit(binary, sig, open_first):
         time.sleep(0.5)
         sent = time.time()
         clock.process.send_signal(sig)
-        try:
-            code = clock.process.wait(5)
-        except subprocess.TimeoutExpired:
-            code = None
+        code = exit_code(clock.process)
         took = time.time() - sent
         check(code == 0 and took < 1, "%s: exit status %s after %.2f s" % (what, code, took))
         settings = configparser.ConfigParser(interpolation=None)
@@ -202,10 +181,7 @@ def read_only_folder(binary, shim):
         click(lx + 24, ly + 180)  # "+"
         editor, _ = wait_for_window("Добавить/Изменить", 5)
         if editor:
-            xdotool("windowactivate", "--sync", editor)
-            xdotool("key", "ctrl+a")
-            xdotool("type", "Dentist")
-            xdotool("key", "Return")
+            enter_message(editor, "Dentist")
         box, _ = wait_for_window("^Тиктаковорчалька$", 5)
         check(box is not None, "read-only folder: the add shows the error box")
         # (The clock's lock file was made at start, before the folder became read-only.)
@@ -301,10 +277,7 @@ def main():
         hand_edit(binary)
         reminders_across_minutes(binary)
     finally:
-        for p in (wm, xvfb):
-            if p.poll() is None:
-                p.kill()
-                p.wait()
+        end_processes(wm, xvfb)
 
 
 if __name__ == "__main__":

@@ -15,6 +15,7 @@ All of it once more with two busy processes taking both processors.
     tests/with-pulse.sh /usr/bin/python3 tests/system_frozen.py BUILD_DIR/tiktak
 """
 import configparser
+import contextlib
 import glob
 import os
 import signal
@@ -23,8 +24,8 @@ import sys
 import time
 
 from system_alarms import geometry, wait_for_window
-from system_faults import Clock, click
-from xdesktop import check, start_display, summary, xdotool
+from system_faults import Clock
+from xdesktop import check, click, end_processes, exit_code, start_display, summary, xdotool
 
 # The longest an exit may take after SIGTERM or the close button, frozen server or not.
 EXIT_LIMIT = 2.0
@@ -94,10 +95,7 @@ def end_and_check(clock, what, alarms, by_close=False):
         click(x + 159, y + 3)  # the close button, 28 x 15 at 157,0, where the outline keeps it
     else:
         clock.process.send_signal(signal.SIGTERM)
-    try:
-        code = clock.process.wait(10)
-    except subprocess.TimeoutExpired:
-        code = None
+    code = exit_code(clock.process, 10)
     took = time.time() - sent
     check(code == 0 and took < EXIT_LIMIT, "%s: exit status %s after %.2f s" % (what, code, took))
     settings = configparser.ConfigParser(interpolation=None)
@@ -110,55 +108,51 @@ def end_and_check(clock, what, alarms, by_close=False):
     return took
 
 
-def start(binary, alarms, what):
-    clock = Clock(binary, alarms)
-    check(clock.window is not None, "%s: the clock maps" % what)
-    # On a busy machine the window manager may still be placing the new window: move it until it
-    # stays.
-    for _ in range(20):
-        if not clock.window or geometry(clock.window) == (100, 150):
-            break
-        xdotool("windowmove", "--sync", clock.window, "100", "150")
-        time.sleep(0.1)
-    return clock
-
-
-def frozen_at_start(binary, load):
-    what = "frozen at start" + load
-    freeze()
+@contextlib.contextmanager
+def running(binary, alarms, what, frozen_first=False):
+    """The clock started with the alarm file, its window moved to 100,150; the sound server frozen
+    before the start if asked. Afterwards the server is let go and the clock stopped."""
+    if frozen_first:
+        freeze()
     clock = None
     try:
-        clock = start(binary, QUIET, what)
-        # The voice file is written right before the voice connects to the server, which it then
-        # waits for 2.5 s: it is waiting now.
-        check(wait_voice(clock), "%s: the voice file is written" % what)
-        return end_and_check(clock, what, QUIET)
+        clock = Clock(binary, alarms)
+        check(clock.window is not None, "%s: the clock maps" % what)
+        # On a busy machine the window manager may still be placing the new window: move it until
+        # it stays.
+        for _ in range(20):
+            if not clock.window or geometry(clock.window) == (100, 150):
+                break
+            xdotool("windowmove", "--sync", clock.window, "100", "150")
+            time.sleep(0.1)
+        yield clock
     finally:
         thaw()
         if clock:
             clock.stop()
+
+
+def frozen_at_start(binary, load):
+    what = "frozen at start" + load
+    with running(binary, QUIET, what, frozen_first=True) as clock:
+        # The voice file is written right before the voice connects to the server, which it then
+        # waits for 2.5 s: it is waiting now.
+        check(wait_voice(clock), "%s: the voice file is written" % what)
+        return end_and_check(clock, what, QUIET)
 
 
 def frozen_at_start_reminder(binary, load):
     what = "frozen at start, a sounding reminder" + load
     alarms = due_now("Now")
-    freeze()
-    clock = None
-    try:
-        clock = start(binary, alarms, what)
+    with running(binary, alarms, what, frozen_first=True) as clock:
         check(wait_for_window("^Warning$", 8)[0] is not None, "%s: the reminder box opens" % what)
         check(repaints(clock), "%s: the clock goes on showing the time" % what)
         return end_and_check(clock, what, alarms)
-    finally:
-        thaw()
-        if clock:
-            clock.stop()
 
 
 def frozen_mid_speech(binary, load):
     what = "frozen mid-speech" + load
-    clock = start(binary, QUIET, what)
-    try:
+    with running(binary, QUIET, what) as clock:
         check(wait_voice(clock), "%s: the voice is prepared" % what)
         call = subprocess.Popen(["gdbus", "call", "--session", "--dest", "io.github.tiktak_clock.tiktak",
                                  "--object-path", "/io/github/tiktak_clock/tiktak", "--method",
@@ -172,16 +166,12 @@ def frozen_mid_speech(binary, load):
         took = end_and_check(clock, what, QUIET)
         call.wait(5)
         return took
-    finally:
-        thaw()
-        clock.stop()
 
 
 def frozen_mid_reminder(binary, load):
     what = "frozen while a reminder sounds" + load
     alarms = due_now("First")
-    clock = start(binary, alarms, what)
-    try:
+    with running(binary, alarms, what) as clock:
         check(wait_for_window("^Warning$", 8)[0] is not None, "%s: the first reminder box opens" % what)
         time.sleep(0.3)  # the theme's sound is playing
         freeze()
@@ -196,21 +186,14 @@ def frozen_mid_reminder(binary, load):
         check(len(boxes()) == 2, "%s: the second reminder box opens (%d boxes)" % (what, len(boxes())))
         check(repaints(clock), "%s: the clock goes on showing the time" % what)
         return end_and_check(clock, what, alarms)
-    finally:
-        thaw()
-        clock.stop()
 
 
 def frozen_before_end(binary, load, by_close):
     what = "frozen right before %s%s" % ("the close button" if by_close else "SIGTERM", load)
-    clock = start(binary, QUIET, what)
-    try:
+    with running(binary, QUIET, what) as clock:
         check(wait_voice(clock), "%s: the voice is prepared" % what)
         freeze()
         return end_and_check(clock, what, QUIET, by_close)
-    finally:
-        thaw()
-        clock.stop()
 
 
 def all_cases(binary, load=""):
@@ -230,14 +213,9 @@ def main():
         busy = [subprocess.Popen(["sh", "-c", "while :; do :; done"]) for _ in range(2)]
         all_cases(binary, " (two busy processes)")
     finally:
-        for p in busy:
-            p.kill()
-            p.wait()
+        end_processes(*busy)
         thaw()
-        for p in (wm, xvfb):
-            if p.poll() is None:
-                p.kill()
-                p.wait()
+        end_processes(wm, xvfb)
 
 
 if __name__ == "__main__":

@@ -28,7 +28,7 @@ import time
 import numpy as np
 
 from system_alarms import wait_for_window
-from xdesktop import check, find_window, start_display, summary, xdotool, xprop
+from xdesktop import check, end_processes, find_window, start_display, summary, xdotool, xprop
 
 NAME = "io.github.tiktak_clock.tiktak"
 PATH = "/io/github/tiktak_clock/tiktak"
@@ -378,10 +378,7 @@ def main():
         activation(binary, data, env)
         without_bus(binary, env, home)
     finally:
-        for p in (wm, xvfb):
-            if p.poll() is None:
-                p.kill()
-                p.wait()
+        end_processes(wm, xvfb)
         shutil.rmtree(home, ignore_errors=True)
 
 

@@ -12,7 +12,7 @@
 #include "dialogs/Unit2.h"
 #include "platform/DesignFonts.h"
 #include "platform/TimeSource.h"
-#include "speech/PiecePlayer.h"
+#include "RecordingPlayer.h"
 #include "TestKit.h"
 
 #include <QApplication>
@@ -24,12 +24,6 @@
 #include <QTimer>
 
 namespace {
-
-class SilentPlayer : public PiecePlayer
-{
-public:
-    void PlayPiece(qint32, qint32, qint32) override {}
-};
 
 // The alarm list with one alarm of each repeat rule, the longest message the list shows whole.
 constexpr char Alarms[] = "[Global Options]\nAlarmCount=3\n"
@@ -88,7 +82,7 @@ private Q_SLOTS:
 
     void clockAndMenu()
     {
-        SilentPlayer player;
+        RecordingPlayer player;
         TF_clock clock(&player);
         clock.show();
         clock.Timer1Timer();
@@ -112,7 +106,7 @@ private Q_SLOTS:
 
     void optionsAndAbout()
     {
-        SilentPlayer player;
+        RecordingPlayer player;
         TF_clock clock(&player);
         TF_Nastr options(&clock);
         options.show();

@@ -11,7 +11,7 @@
 #include "platform/PlatformError.h"
 #include "platform/Rounding.h"
 #include "platform/TimeSource.h"
-#include "speech/PiecePlayer.h"
+#include "RecordingPlayer.h"
 #include "TestKit.h"
 
 #include <QAction>
@@ -29,24 +29,6 @@
 #include <unistd.h>
 
 namespace {
-
-// Notes the pieces it is asked for; can fail like a player that never opened.
-class RecordingPlayer : public PiecePlayer
-{
-public:
-    void PlayPiece(qint32 start, qint32 end, qint32) override
-    {
-        if (failing)
-            throw PlatformError(QStringLiteral("No MCI device open"));
-        if (onPiece)
-            onPiece(start, end);
-        pieces << QStringLiteral("%1-%2").arg(start).arg(end);
-    }
-    QStringList pieces;
-    bool failing = false;
-    std::function<void(qint32, qint32)> onPiece;
-};
-
 
 QDateTime at(const char *hhmmss)
 {
@@ -115,14 +97,14 @@ private Q_SLOTS:
         QStringList ticks;
         for (QDateTime t = at("11:59:55"); t <= at("13:00:55"); t = t.addSecs(10)) {
             setNow(t);
-            const qsizetype before = player.pieces.size();
+            const qsizetype before = player.pieces().size();
             clock.Timer3Timer();
-            if (player.pieces.size() != before)
+            if (player.pieces().size() != before)
                 ticks << t.toString(QStringLiteral("hh:mm:ss"));
         }
         QCOMPARE(ticks, announced);
         if (!announced.isEmpty()) // the 12:00 mark: двенадцать часов ноль минут
-            QCOMPARE(player.pieces.mid(0, 5), (QStringList{"550-860", "4080-4520", "6250-6980", "0-250", "7230-7900"}));
+            QCOMPARE(player.pieces().mid(0, 5), (QStringList{"550-860", "4080-4520", "6250-6980", "0-250", "7230-7900"}));
     }
 
     // The latch is set before speaking: a voice that fails is reported once per mark.
@@ -149,7 +131,7 @@ private Q_SLOTS:
             before << b->picture().copy();
         setNow(at("09:41:30"));
         clock.N2->trigger();
-        QCOMPARE(player.pieces, (QStringList{"2900-3330", "6250-6980", "5200-5650", "250-620", "7230-7900", "6980-7050"}));
+        QCOMPARE(player.pieces(), (QStringList{"2900-3330", "6250-6980", "5200-5650", "250-620", "7230-7900", "6980-7050"}));
         for (int i = 0; i < buttons.size(); ++i)
             QVERIFY(buttons[i]->picture() == before[i]);
         QVERIFY(m_errors.isEmpty());

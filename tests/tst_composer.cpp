@@ -1,25 +1,11 @@
 // The spoken form of every hour and minute, as the exact sequence of recording slices.
+#include "RecordingPlayer.h"
 #include "speech/Composer.h"
-#include "speech/PiecePlayer.h"
 
 #include <QStringList>
 #include <QTest>
 
 namespace {
-
-// Notes every request instead of playing it; "start-end" with the adjust appended when non-zero.
-class RecordingPlayer : public PiecePlayer
-{
-public:
-    void PlayPiece(qint32 start, qint32 end, qint32 adjust) override
-    {
-        QString piece = QStringLiteral("%1-%2").arg(start).arg(end);
-        if (adjust != 0)
-            piece += QString::asprintf("%+d", adjust);
-        log << piece;
-    }
-    QStringList log;
-};
 
 struct Case
 {
@@ -146,7 +132,7 @@ private Q_SLOTS:
         QFETCH(QString, pieces);
         RecordingPlayer player;
         Composer::SayNumber(player, quint16(value), quint16(kind));
-        QCOMPARE(player.log.join(u' '), pieces);
+        QCOMPARE(player.log().join(u' '), pieces);
     }
 
     // Messages are handled once before the number and once before its unit word, never
@@ -156,7 +142,7 @@ private Q_SLOTS:
         RecordingPlayer player;
         QStringList marks;
         Composer::SayNumber(player, 35, Composer::KindMinute, [&] {
-            marks << QString::number(player.log.size());
+            marks << QString::number(player.log().size());
         });
         QCOMPARE(marks, (QStringList{"0", "3"}));
     }
@@ -166,23 +152,16 @@ private Q_SLOTS:
         RecordingPlayer player;
         for (quint16 n : {0, 1, 11, 12, 65535})
             Composer::SayDigit(player, n);
-        QCOMPARE(player.log, (QStringList{"0-250", "250-620", "3780-4500"}));
+        QCOMPARE(player.log(), (QStringList{"0-250", "250-620", "3780-4500"}));
     }
 
     // A failing player ends the number at its first piece.
     void playerFailureEndsTheNumber()
     {
-        struct Failing : PiecePlayer
-        {
-            int calls = 0;
-            void PlayPiece(qint32, qint32, qint32) override
-            {
-                ++calls;
-                throw std::runtime_error("No MCI device open");
-            }
-        } player;
+        RecordingPlayer player;
+        player.failing = true;
         QVERIFY_THROWS_EXCEPTION(std::runtime_error, Composer::SayNumber(player, 23, Composer::KindHour));
-        QCOMPARE(player.calls, 1);
+        QCOMPARE(player.refused, 1);
     }
 };
 

@@ -11,7 +11,7 @@
 #include "dialogs/Unit2.h"
 #include "platform/ShellOpen.h"
 #include "platform/TimeSource.h"
-#include "speech/PiecePlayer.h"
+#include "RecordingPlayer.h"
 
 #include <QAccessible>
 #include <QAction>
@@ -29,13 +29,6 @@
 #include <QWindow>
 
 namespace {
-
-class RecordingPlayer : public PiecePlayer
-{
-public:
-    void PlayPiece(qint32 start, qint32 end, qint32) override { pieces << QStringLiteral("%1-%2").arg(start).arg(end); }
-    QStringList pieces;
-};
 
 const QColor Red(255, 0, 0);
 const QColor Blue(0, 0, 255);
@@ -116,7 +109,7 @@ private Q_SLOTS:
     {
         m_errors.clear();
         m_opened.clear();
-        m_player.pieces.clear();
+        m_player.clear();
         TimeSource::set({});
     }
 
@@ -499,7 +492,7 @@ private Q_SLOTS:
             opened = QString::fromLatin1(modal->metaObject()->className());
             const QString seconds = clock->Label1->text();
             secondsWentOn = QTest::qWaitFor([&] { return clock->Label1->text() != seconds; }, 3000);
-            announced = QTest::qWaitFor([&] { return !m_player.pieces.isEmpty(); }, 3000);
+            announced = QTest::qWaitFor([&] { return !m_player.pieces().isEmpty(); }, 3000);
             if (auto *options = qobject_cast<TF_Nastr *>(modal))
                 options->SpeedButton3->click();
             else if (auto *about = qobject_cast<TForm2 *>(modal))

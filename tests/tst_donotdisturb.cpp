@@ -5,7 +5,7 @@
 #include "clock/U_clock.h"
 #include "controls/ErrorBox.h"
 #include "platform/DoNotDisturb.h"
-#include "speech/PiecePlayer.h"
+#include "RecordingPlayer.h"
 #include "TestKit.h"
 
 #include <QDBusConnection>
@@ -110,13 +110,6 @@ void settle()
     QDBusConnection::sessionBus().interface()->serviceOwner(QStringLiteral("org.freedesktop.DBus"));
     QTest::qWait(100);
 }
-
-class SpokenPieces : public PiecePlayer
-{
-public:
-    void PlayPiece(qint32 start, qint32 end, qint32) override { pieces << QStringLiteral("%1-%2").arg(start).arg(end); }
-    QStringList pieces;
-};
 
 } // namespace
 
@@ -302,16 +295,16 @@ private Q_SLOTS:
         DoNotDisturb dnd;
         dnd.start();
         QTRY_VERIFY(dnd.isOn());
-        SpokenPieces player;
+        RecordingPlayer player;
         TF_clock clock(&player);
         clock.setDoNotDisturb(&dnd);
         QVERIFY(clock.N151->isChecked());
         QStringList said;
         const auto tick = [&](const char *hhmmss) {
             setNow(QDateTime(QDate(2026, 12, 14), QTime::fromString(QString::fromLatin1(hhmmss))));
-            const qsizetype before = player.pieces.size();
+            const qsizetype before = player.pieces().size();
             clock.Timer3Timer();
-            if (player.pieces.size() != before)
+            if (player.pieces().size() != before)
                 said << QString::fromLatin1(hhmmss);
         };
         for (const char *t : {"11:59:55", "12:00:05", "12:00:15", "12:00:55", "12:01:05"})
@@ -337,13 +330,13 @@ private Q_SLOTS:
                  [&] { clock.N2->trigger(); },
                  [&] { clock.BitBtn1Click(clock.Kroz1_Image2); },
                  [&] { clock.SayTime(QTime(7, 5)); }}) {
-            const qsizetype before = player.pieces.size();
+            const qsizetype before = player.pieces().size();
             ask();
-            QVERIFY(player.pieces.size() > before);
+            QVERIFY(player.pieces().size() > before);
         }
-        const qsizetype before = player.pieces.size();
+        const qsizetype before = player.pieces().size();
         clock.Timer3Timer(); // the 12:45 mark itself
-        QCOMPARE(player.pieces.size(), before);
+        QCOMPARE(player.pieces().size(), before);
         QVERIFY2(m_errors.isEmpty(), qPrintable(m_errors.join(u' ')));
         TimeSource::set({});
     }

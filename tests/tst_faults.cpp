@@ -13,7 +13,7 @@
 #include "controls/MaskEdit.h"
 #include "DiskFault.h"
 #include "platform/TimeSource.h"
-#include "speech/PiecePlayer.h"
+#include "RecordingPlayer.h"
 #include "TestKit.h"
 
 #include <QApplication>
@@ -32,12 +32,6 @@ namespace {
 const QByteArray TwoAlarms = "[Global Options]\nAlarmCount=2\n"
                              "[Alarm1]\nMessage=Обед\nTime=13:00\nPlaySound=0\nRecurring=0\n"
                              "[Alarm2]\nMessage=Ужин\nTime=19:00\nPlaySound=0\nRecurring=0\n";
-
-class SilentPlayer : public PiecePlayer
-{
-public:
-    void PlayPiece(qint32, qint32, qint32) override {}
-};
 
 // Answers the next modal editor with the message and the time, and OK.
 void answerEditor(const QString &message, const QString &time)
@@ -237,7 +231,7 @@ private Q_SLOTS:
         const QByteArray settings = readBytes(settingsPath());
         const QByteArray alarms = readBytes(alarmsPath());
         {
-            SilentPlayer player;
+            RecordingPlayer player;
             TF_clock clock(&player);
             TForm1 form;
             clock.show();

@@ -234,6 +234,14 @@ class TestIniFile : public QObject
         return dir + u'/' + fileName;
     }
 
+    // A fresh file whose section [A] holds the key Value with the text, or no key for a null text.
+    QString valueFile(const QByteArray &text)
+    {
+        const QString path = freshPath();
+        writeBytes(path, text.isNull() ? "[A]\n" : "[A]\nValue=" + text + '\n');
+        return path;
+    }
+
     static QStringList entriesOf(const QString &dir)
     {
         return QDir(dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
@@ -288,9 +296,7 @@ private Q_SLOTS:
         QFETCH(QByteArray, text);
         QFETCH(bool, valid);
         QFETCH(int, expected);
-        const QString path = freshPath();
-        writeBytes(path, text.isNull() ? "[A]\n" : "[A]\nValue=" + text + '\n');
-        const IniFile ini(path);
+        const IniFile ini(valueFile(text));
         // Two defaults, so that a number never passes for the default by chance.
         for (int defaultValue : {77, -77})
             QCOMPARE(ini.ReadInteger("A", "Value", defaultValue), valid ? expected : defaultValue);
@@ -310,9 +316,7 @@ private Q_SLOTS:
         QFETCH(QByteArray, text);
         QFETCH(bool, defaultValue);
         QFETCH(bool, expected);
-        const QString path = freshPath();
-        writeBytes(path, text.isNull() ? "[A]\n" : "[A]\nValue=" + text + '\n');
-        QCOMPARE(IniFile(path).ReadBool("A", "Value", defaultValue), expected);
+        QCOMPARE(IniFile(valueFile(text)).ReadBool("A", "Value", defaultValue), expected);
     }
 
     void listing()

@@ -3,33 +3,15 @@
 #include "clock/Kroz1_Image.h"
 #include "clock/U_clock.h"
 #include "platform/PlatformError.h"
+#include "RecordingPlayer.h"
 #include "speech/Composer.h"
-#include "speech/PiecePlayer.h"
 #include "TestKit.h"
 
 #include <QAction>
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <functional>
-
 namespace {
-
-class RecordingPlayer : public PiecePlayer
-{
-public:
-    void PlayPiece(qint32 start, qint32 end, qint32) override
-    {
-        if (failing)
-            throw PlatformError(QStringLiteral("No MCI device open"));
-        pieces << QStringLiteral("%1-%2").arg(start).arg(end);
-        if (onPiece)
-            onPiece();
-    }
-    QStringList pieces;
-    bool failing = false;
-    std::function<void()> onPiece;
-};
 
 // The pieces of "<hour> час… <minute> минут…" as the composer says them.
 QStringList spoken(const QTime &time)
@@ -37,7 +19,7 @@ QStringList spoken(const QTime &time)
     RecordingPlayer player;
     Composer::SayNumber(player, quint16(time.hour()), Composer::KindHour, [] {});
     Composer::SayNumber(player, quint16(time.minute()), Composer::KindMinute, [] {});
-    return player.pieces;
+    return player.pieces();
 }
 
 QDateTime today(const QTime &time)
@@ -81,17 +63,17 @@ private Q_SLOTS:
         TF_clock clock(&player);
         setNow(today(time.addSecs(42)));
         clock.BitBtn1Click(clock.N2);
-        const QStringList byCommand = player.pieces;
+        const QStringList byCommand = player.pieces();
         QCOMPARE(byCommand, spoken(time));
 
         setNow(today(time.addSecs(3 * 3600 + 7 * 60)));
-        player.pieces.clear();
+        player.clear();
         clock.SayTime(time);
-        QCOMPARE(player.pieces, byCommand);
+        QCOMPARE(player.pieces(), byCommand);
 
-        player.pieces.clear();
+        player.clear();
         clock.SayTime();
-        QCOMPARE(player.pieces, spoken(time.addSecs(3 * 3600 + 7 * 60)));
+        QCOMPARE(player.pieces(), spoken(time.addSecs(3 * 3600 + 7 * 60)));
     }
 
     // Requests that arrive while the clock speaks (delivered by the speech's own event processing)
@@ -105,24 +87,27 @@ private Q_SLOTS:
         QMetaObject::invokeMethod(&clock, [&] { clock.SayTime(QTime(14, 30)); }, Qt::QueuedConnection);
         QMetaObject::invokeMethod(&clock, [&] { clock.SayTime(); }, Qt::QueuedConnection);
         bool asked = false;
-        player.onPiece = [&] {
+        player.onPiece = [&](qint32 start, qint32 end) {
+            // The pieces counted below include the one being said.
+            const QStringList noted = player.pieces();
+            QCOMPARE(noted.value(noted.size() - 1), QStringLiteral("%1-%2").arg(start).arg(end));
             // And one during a requested speech, once the first request is under way.
-            if (!asked && player.pieces.size() == spoken(QTime(21, 5)).size() + 1) {
+            if (!asked && noted.size() == spoken(QTime(21, 5)).size() + 1) {
                 asked = true;
                 QMetaObject::invokeMethod(&clock, [&] { clock.SayTime(QTime(9, 0)); }, Qt::QueuedConnection);
             }
         };
         clock.BitBtn1Click(clock.Kroz1_Image2); // the button's speech
-        QCOMPARE(player.pieces, spoken(QTime(21, 5)));
+        QCOMPARE(player.pieces(), spoken(QTime(21, 5)));
         setNow(today(QTime(21, 6)));
         const QStringList all =
             spoken(QTime(21, 5)) + spoken(QTime(14, 30)) + spoken(QTime(21, 6)) + spoken(QTime(9, 0));
-        QTRY_COMPARE_WITH_TIMEOUT(player.pieces.size(), all.size(), 2000);
-        QCOMPARE(player.pieces, all);
+        QTRY_COMPARE_WITH_TIMEOUT(player.pieces().size(), all.size(), 2000);
+        QCOMPARE(player.pieces(), all);
         QVERIFY(asked);
         // Nothing more is left to say.
         QTest::qWait(50);
-        QCOMPARE(player.pieces.size(), all.size());
+        QCOMPARE(player.pieces().size(), all.size());
     }
 
     // A speech that fails (no sound) does not leave the clock believing it still speaks.
@@ -134,7 +119,7 @@ private Q_SLOTS:
         QVERIFY_THROWS_EXCEPTION(PlatformError, clock.SayTime(QTime(14, 30)));
         player.failing = false;
         clock.SayTime(QTime(9, 0));
-        QCOMPARE(player.pieces, spoken(QTime(9, 0)));
+        QCOMPARE(player.pieces(), spoken(QTime(9, 0)));
     }
 };
 

@@ -47,6 +47,23 @@ def start_display():
     return xvfb, wm
 
 
+def end_processes(*processes):
+    """Kills each of the processes that still runs (None stands for one never started), and waits
+    for it."""
+    for p in processes:
+        if p is not None and p.poll() is None:
+            p.kill()
+            p.wait()
+
+
+def exit_code(process, timeout=5):
+    """The process's exit code within the timeout in seconds, or None."""
+    try:
+        return process.wait(timeout)
+    except subprocess.TimeoutExpired:
+        return None
+
+
 def wait_until_managing(timeout=20):
     """Maps 1 x 1 probe windows until the window manager manages one (sets its WM_STATE)."""
     x11 = ctypes.CDLL(ctypes.util.find_library("X11"))
@@ -143,6 +160,20 @@ def xprop(*args):
 
 def xdotool(*args):
     return subprocess.run(["xdotool", *args], capture_output=True, text=True).stdout.strip()
+
+
+def click(x, y):
+    xdotool("mousemove", str(x), str(y), "click", "1")
+
+
+def wait_gone(w, timeout):
+    """Whether the window has left the screen within the time."""
+    end = time.time() + timeout
+    while time.time() < end:
+        if w not in xdotool("search", "--onlyvisible", "--name", ".").split():
+            return True
+        time.sleep(0.005)
+    return False
 
 
 def find_window(pid, timeout, size="187x"):

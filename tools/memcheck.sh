@@ -1,20 +1,21 @@
 #!/bin/bash
 # One start-announce-exit cycle of the real clock under valgrind memcheck: started on an X server
 # (Xvfb; MEMCHECK_PLATFORM=offscreen for Qt's offscreen platform instead) against the private test
-# sound server (tests/with-pulse.sh), with the wall clock set by faketime to 12:00:00 so that the
-# scheduler's first tick, 10 s after start (slowed by valgrind, but well within the minute), falls
-# in a mark minute and says the time; ended by SIGTERM once the speech has been heard and has ended. Leaks that belong to the libraries are
-# suppressed by tools/memcheck.supp (each entry says why). Fails when any memory error is found,
-# when anything is definitely or indirectly lost after the suppressions, or when no speech was
-# heard. The full log stays in the folder printed at the end.
+# sound server and session bus (tests/with-pulse.sh), with the wall clock set by faketime to
+# 12:00:00 so that the scheduler's first tick, 10 s after start (slowed by valgrind, but well within
+# the minute), falls in a mark minute and says the time; ended by SIGTERM once the speech has been
+# heard and has ended. Leaks that belong to the libraries are suppressed by tools/memcheck.supp
+# (each entry says why). Fails when any memory error is found, when anything is definitely or
+# indirectly lost after the suppressions, or when no speech was heard. The full log stays in the
+# folder printed at the end.
 # Usage: tools/memcheck.sh BUILD_DIR
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=$(cd "${1:?usage: tools/memcheck.sh BUILD_DIR}" && pwd)
-# A session bus as on a desktop (without one, libdbus forks a helper to look for one, and the
-# forked copy of the clock would be reported too), and the test sound server.
+# The test sound server, and with it a private session bus as on a desktop (without one, libdbus
+# forks a helper to look for one, and the forked copy of the clock would be reported too).
 if [ "${TIKTAK_MEMCHECK_INSIDE:-}" != 1 ]; then
-    TIKTAK_MEMCHECK_INSIDE=1 exec dbus-run-session -- "$root/tests/with-pulse.sh" "$0" "$@"
+    TIKTAK_MEMCHECK_INSIDE=1 exec "$root/tests/with-pulse.sh" "$0" "$@"
 fi
 
 out=$(mktemp -d /tmp/tiktak-memcheck.XXXXXX)

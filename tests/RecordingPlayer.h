@@ -1,0 +1,37 @@
+// A player that notes the pieces it is asked for instead of playing them, and can fail as a
+// player that never opened does.
+#pragma once
+
+#include "speech/PiecePlayer.h"
+
+#include <QList>
+#include <QStringList>
+
+#include <functional>
+
+class RecordingPlayer : public PiecePlayer
+{
+public:
+    // Notes the piece and then calls onPiece; while failing, notes nothing and throws
+    // PlatformError("No MCI device open") instead.
+    void PlayPiece(qint32 start, qint32 end, qint32 adjust) override;
+
+    // Every piece asked for so far, as "start-end".
+    QStringList pieces() const;
+    // The same with each piece's adjust appended ("7230-7900-20") where it is not zero.
+    QStringList log() const;
+    // Forgets the pieces noted so far.
+    void clear();
+
+    bool failing = false;
+    int refused = 0; // requests thrown back while failing
+    // Called with each piece once it is noted (pieces() already holds it).
+    std::function<void(qint32 start, qint32 end)> onPiece;
+
+private:
+    struct Piece
+    {
+        qint32 start, end, adjust;
+    };
+    QList<Piece> m_pieces;
+};
