@@ -45,16 +45,19 @@ def server_answers():
     return subprocess.run(["pactl", "info"], capture_output=True, timeout=10).returncode == 0
 
 
-def due_now(*messages):
-    """An alarm file with a sounding alarm for each message, due in this minute (which lasts at
-    least ten more seconds)."""
+def due_minute():
+    """This minute as "HH:MM", once at least ten seconds of it are left (else the next one)."""
     if time.localtime().tm_sec > 48:
         time.sleep(61 - time.localtime().tm_sec)
-    now = time.strftime("%H:%M")
-    text = "[Global Options]\nAlarmCount=%d\n" % (len(messages) + 1)
+    return time.strftime("%H:%M")
+
+
+def alarm_file(*due):
+    """An alarm file with a sounding alarm for each (message, "HH:MM") given, and one not due."""
+    text = "[Global Options]\nAlarmCount=%d\n" % (len(due) + 1)
     text += "[Alarm1]\nMessage=Tea\nTime=07:05\nPlaySound=0\n"
-    for k, message in enumerate(messages, 2):
-        text += "[Alarm%d]\nMessage=%s\nTime=%s\nPlaySound=1\n" % (k, message, now)
+    for k, (message, minute) in enumerate(due, 2):
+        text += "[Alarm%d]\nMessage=%s\nTime=%s\nPlaySound=1\n" % (k, message, minute)
     return text
 
 
@@ -143,7 +146,7 @@ def frozen_at_start(binary, load):
 
 def frozen_at_start_reminder(binary, load):
     what = "frozen at start, a sounding reminder" + load
-    alarms = due_now("Now")
+    alarms = alarm_file(("Now", due_minute()))
     with running(binary, alarms, what, frozen_first=True) as clock:
         check(wait_for_window("^Warning$", 8)[0] is not None, "%s: the reminder box opens" % what)
         check(repaints(clock), "%s: the clock goes on showing the time" % what)
@@ -170,13 +173,15 @@ def frozen_mid_speech(binary, load):
 
 def frozen_mid_reminder(binary, load):
     what = "frozen while a reminder sounds" + load
-    alarms = due_now("First")
+    first = ("First", due_minute())
+    alarms = alarm_file(first)
     with running(binary, alarms, what) as clock:
         check(wait_for_window("^Warning$", 8)[0] is not None, "%s: the first reminder box opens" % what)
         time.sleep(0.3)  # the theme's sound is playing
         freeze()
-        # Another writer adds an alarm due now: it reminds while the server is frozen.
-        alarms = due_now("First", "Second")
+        # Another writer adds an alarm due now: it reminds while the server is frozen. The first
+        # keeps its minute, which may be over by now (a busy machine), so that it is not due again.
+        alarms = alarm_file(first, ("Second", due_minute()))
         with open(clock.alarms_path() + ".new", "w") as f:
             f.write(alarms)
         os.rename(clock.alarms_path() + ".new", clock.alarms_path())
