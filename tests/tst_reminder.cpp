@@ -483,7 +483,9 @@ private Q_SLOTS:
             QVERIFY2(pactl({QStringLiteral("set-sink-input-mute"), other, QStringLiteral("0")}),
                      "the other box's ring ended with the answered one's");
         }
-        QTest::qWait(tone ? 1200 : 500);
+        // The theme's alarm beeps in pairs, 380 ms of sound a second apart: a recording that
+        // goes on 1.5 s after the unmute holds at least one whole pair, wherever it began.
+        QTest::qWait(tone ? 1200 : 1500);
         sink.stop();
         QTRY_VERIFY(box.isNull());
         QVERIFY(openBox(leftOpen));
