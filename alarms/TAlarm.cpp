@@ -58,8 +58,10 @@ std::pair<int, int> skippedMinutes(const QDate &day)
     if (day != known) {
         known = day;
         skipped = {0, 0};
-        // A day whose offset from UTC ends as it began has no change of time to look for.
-        if (day.startOfDay().offsetFromUtc() == day.endOfDay().offsetFromUtc())
+        // A day that begins at midnight, with the offset from UTC it ends with, has no change of
+        // time to look for; one whose midnight was skipped begins later.
+        const QDateTime start = day.startOfDay();
+        if (start.time() == QTime(0, 0) && start.offsetFromUtc() == day.endOfDay().offsetFromUtc())
             return skipped;
         int m = 0;
         const auto exists = [&day](int minute) {
@@ -143,48 +145,78 @@ void TAlarm::CheckAlarm()
     CheckAlarm(TimeSource::now());
 }
 
+bool TAlarm::dueIn(const QDateTime &now) const
+{
+    return DueMinuteOn(now.date()) == minuteOfDay(now.time());
+}
+
+bool TAlarm::remindInTime(const QDateTime &now)
+{
+    if (!dueIn(now)) {
+        Shown = false;
+        return false;
+    }
+    if (Shown)
+        return false;
+    // Set before the reminder opens: the checks go on while its box is open, and must not open a
+    // second one in this minute.
+    Shown = true;
+    Reminder::show(GetAlarmText(), PlaySound);
+    return true;
+}
+
 bool TAlarm::CheckAlarm(const QDateTime &now)
 {
     const qint64 nowMinute = wallMinute(now);
+    const qint64 instant = now.toMSecsSinceEpoch();
+    const qint64 previous = CheckedMinute;
+    // A clock set back: the minutes it repeats are due again as they come, and nothing is late.
+    if (previous != NotChecked && instant < CheckedAt)
+        return remindInTime(now);
+    CheckedAt = instant;
+    // The wall clock went back while time went on: the minutes it repeats were checked already.
+    if (previous != NotChecked && nowMinute < previous)
+        return false;
     // Taken over before a reminder opens: the checks go on while its box is open, and must not
     // show the same late minute again.
-    const qint64 previous = std::exchange(CheckedMinute, nowMinute);
+    CheckedMinute = nowMinute;
     const bool minutesMissed = previous != NotChecked && nowMinute - previous >= 2;
     // A check in the minutes no check saw would have found the alarm not due in one of them.
     if (minutesMissed)
         Shown = false;
-    if (DueMinuteOn(now.date()) == minuteOfDay(now.time())) {
-        if (Shown)
-            return false;
-        // Set before the reminder opens: the checks go on while its box is open, and must not
-        // open a second one in this minute.
-        Shown = true;
-        Reminder::show(GetAlarmText(), PlaySound);
-        return true;
-    }
+    // A due minute of its own comes first.
+    if (!minutesMissed || dueIn(now))
+        return remindInTime(now);
     Shown = false;
-    if (!minutesMissed)
-        return false;
-    // A clock set back gives no span: the minutes it repeats are checked as they come again.
     const qint64 late = LatestDueBetween(previous, nowMinute);
     if (late == NotChecked)
         return false;
-    // As in a due minute, set while the box opens; the next check, in a minute not due, clears it.
-    Shown = true;
+    // Shown stays clear: the late reminder is for a minute gone by, and the next check may find
+    // the alarm due in time.
     Reminder::show(GetAlarmText() + QLatin1Char('\n') + lateLine(late, now), PlaySound);
     return true;
 }
 
-void TAlarm::PassOver(const QDateTime &now)
+bool TAlarm::PassOver(const QDateTime &now)
 {
-    CheckedMinute = wallMinute(now);
+    const qint64 nowMinute = wallMinute(now);
+    const qint64 instant = now.toMSecsSinceEpoch();
+    const qint64 previous = CheckedMinute;
+    if (previous != NotChecked && instant < CheckedAt)
+        return false;
+    CheckedAt = instant;
+    if (previous != NotChecked && nowMinute <= previous)
+        return false;
+    CheckedMinute = nowMinute;
+    return dueIn(now) || (previous != NotChecked && LatestDueBetween(previous, nowMinute) != NotChecked);
 }
 
 void TAlarm::ResumeFrom(const QDateTime &moment)
 {
     const QDateTime wall = moment.toLocalTime();
     CheckedMinute = wallMinute(wall);
-    Shown = DueMinuteOn(wall.date()) == minuteOfDay(wall.time());
+    CheckedAt = moment.toMSecsSinceEpoch();
+    Shown = dueIn(wall);
 }
 
 QString TAlarm::GetAlarmText() const

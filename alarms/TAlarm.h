@@ -25,29 +25,38 @@ public:
     bool PlaySound = false;
     quint16 Recurring = 0;
 
-    // The wall-clock minute of the alarm's previous check, counted from 1 January 1970 as the clock
-    // showed it, or NotChecked. A due minute between it and the current one, which no check saw
-    // (a sleep, a stopped process, a clock set forward), is shown late. Never saved.
+    // How far the checks have come, never saved. CheckedMinute: the latest wall-clock minute
+    // checked, counted from 1 January 1970 as the clock showed it, or NotChecked. A due minute
+    // after it that no check saw (a sleep, a stopped process, a clock set forward) is shown late.
+    // CheckedAt: the moment of the latest check, in milliseconds since the epoch. Both only move
+    // forward: a wall clock that goes back while the moments go on (the end of summer time, a zone
+    // further west) repeats minutes that were checked already, and they stay checked; a clock set
+    // back (the moment goes back too) makes the minutes it repeats due again as they come, and
+    // nothing is late until it passes CheckedAt once more.
     static constexpr qint64 NotChecked = std::numeric_limits<qint64>::min();
     qint64 CheckedMinute = NotChecked;
+    qint64 CheckedAt = 0;
 
     // The check at the current time: CheckAlarm(TimeSource::now()).
     void CheckAlarm();
     // Whether the alarm is due in the minute of `now`; shows the reminder once per due minute.
     // When minutes went by since the previous check and the alarm fell due in one of them, its
     // reminder for the latest of them is shown, late, instead; a due minute of its own comes
-    // first. Returns whether a reminder was shown.
+    // first, and a late reminder leaves the current minute free to remind in time. Returns
+    // whether a reminder was shown.
     bool CheckAlarm(const QDateTime &now);
     // An unticked line's alarm at a check: nothing is shown, and nothing that falls due while it
-    // stays unticked is shown late afterwards. Shown stays as it is.
-    void PassOver(const QDateTime &now);
+    // stays unticked is shown late afterwards. Shown stays as it is. Returns whether a due minute
+    // was passed over, which must be kept as handled as if it had been shown.
+    bool PassOver(const QDateTime &now);
     // Takes up from an earlier run of the clock that had shown every reminder due up to `moment`:
     // the next check shows, late, a due minute that came since, and what was due in the minute of
-    // the moment counts as shown.
+    // the moment counts as shown. A moment still to come holds until the clock passes it: nothing
+    // before it is shown late.
     void ResumeFrom(const QDateTime &moment);
     // The minute of the day at which the alarm is due on `day`, or -1 when its rule does not have
     // it due that day. An alarm set inside the minutes that the change to summer time skips is due
-    // in the first minute after them.
+    // in the first minute after them, also when the change skips midnight.
     int DueMinuteOn(const QDate &day) const;
     // The latest wall-clock minute (as CheckedMinute counts them) after `after` and before `before`,
     // both left out, in which the alarm was due; NotChecked when there is none.
@@ -61,4 +70,10 @@ public:
     void SaveToIni(IniFile &ini, const QString &section) const;
     // Whether the two alarms are written to the file alike (Shown aside, the time to the minute).
     bool SameInFile(const TAlarm &other) const;
+
+private:
+    // Whether the alarm is due in the minute of `now`.
+    bool dueIn(const QDateTime &now) const;
+    // The reminder in its due minute, once: Shown holds it until a check finds the alarm not due.
+    bool remindInTime(const QDateTime &now);
 };

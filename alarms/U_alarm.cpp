@@ -4,7 +4,6 @@
 #include "controls/ErrorBox.h"
 #include "platform/ConfigDir.h"
 #include "platform/DesignFonts.h"
-#include "platform/TimeSource.h"
 
 #include <QCloseEvent>
 #include <QFileInfo>
@@ -38,11 +37,12 @@ TForm1::TForm1(QWidget *parent)
     connect(Frame31, &TFrame3::changed, this, [this] { ErrorBox::guard([&] { saveAlarms(); }); });
     ErrorBox::guard([&] { FormCreate(); });
     // The first check shows, late, what fell due while the clock was not running. A moment still
-    // to come (the clock was set back since) says nothing of the time between.
-    if (const auto handled = m_state.read(); handled && *handled <= TimeSource::now())
+    // to come (the clock was set back since, or started before its time was set) is kept until
+    // the clock passes it, and nothing before it is shown late.
+    if (const auto handled = m_state.read())
         Frame31->ResumeFrom(*handled);
-    connect(Frame31, &TFrame3::checked, this, [this](bool reminded) {
-        if (reminded || !m_stateSaved)
+    connect(Frame31, &TFrame3::checked, this, [this](bool handled) {
+        if (handled || !m_stateSaved)
             saveState();
     });
 

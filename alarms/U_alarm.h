@@ -44,7 +44,8 @@ private:
     void readAgain();
     void watch();
     // Keeps the moment of the latest check as handled: after the first check, when a reminder
-    // was shown, when the alarm file was written and at exit; never on a timer of its own.
+    // was shown or a silenced one passed over, when the alarm file was written and at exit;
+    // never on a timer of its own.
     void saveState();
 
     AlarmFile m_file;

@@ -160,6 +160,7 @@ void TFrame3::ReplaceAlarms(std::vector<std::unique_ptr<TAlarm>> alarms)
         ticks[k] = AlarmList->Checked(best);
         alarms[k]->Shown = AlarmList->Objects(best)->Shown;
         alarms[k]->CheckedMinute = AlarmList->Objects(best)->CheckedMinute;
+        alarms[k]->CheckedAt = AlarmList->Objects(best)->CheckedAt;
         if (best == selected)
             newSelected = int(k);
     }
@@ -175,6 +176,7 @@ void TFrame3::ReplaceAlarms(std::vector<std::unique_ptr<TAlarm>> alarms)
 
 void TFrame3::ResumeFrom(const QDateTime &moment)
 {
+    m_resumedFrom = moment;
     for (int i = 0; i < AlarmList->Count(); ++i)
         AlarmList->Objects(i)->ResumeFrom(moment);
 }
@@ -185,17 +187,21 @@ void TFrame3::Timer1Timer()
     const QDateTime now = TimeSource::now();
     // A reminder opens its box and returns at once, so one box left open never holds up the
     // checks of the other alarms, nor the next checks of this one.
-    bool reminded = false;
+    bool handled = false;
     const int count = AlarmList->Count();
     for (int i = 0; i < count; ++i) {
         TAlarm *alarm = AlarmList->Objects(i);
         if (AlarmList->Checked(i))
-            reminded = alarm->CheckAlarm(now) || reminded;
+            handled = alarm->CheckAlarm(now) || handled;
         else
-            alarm->PassOver(now);
+            handled = alarm->PassOver(now) || handled;
     }
-    m_checkedUpTo = now;
-    Q_EMIT checked(reminded);
+    // A clock set back repeats moments already handled: what was handled stays so.
+    for (const QDateTime &t : {m_resumedFrom, now}) {
+        if (t.isValid() && (!m_checkedUpTo.isValid() || t > m_checkedUpTo))
+            m_checkedUpTo = t;
+    }
+    Q_EMIT checked(handled);
 }
 
 void TFrame3::ApplicationEvents1Idle()

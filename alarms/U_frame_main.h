@@ -39,11 +39,13 @@ public:
     // comes ticked. Not while the editor is open.
     void ReplaceAlarms(std::vector<std::unique_ptr<TAlarm>> alarms);
 
-    // The moment of the latest check, when every reminder due up to it had been shown; invalid
-    // before the first check.
+    // The moment up to which every reminder due has been shown (or passed over on an unticked
+    // line): the latest check, or the moment resumed from while the clock has not passed it yet;
+    // it never goes back. Invalid before the first check.
     QDateTime CheckedUpTo() const { return m_checkedUpTo; }
     // Takes up from an earlier run of the clock that had shown every reminder due up to `moment`:
-    // the first check shows, late, what fell due since.
+    // the first check shows, late, what fell due since. A moment still to come (the clock was
+    // set back, or started before its time was set) holds until the clock passes it.
     void ResumeFrom(const QDateTime &moment);
 
     // The alarm editor is open: the list must not change under it.
@@ -58,8 +60,9 @@ public:
     void CloseBtnClick() {}
 
 Q_SIGNALS:
-    // A check has run over every line; `reminded` when it showed a reminder.
-    void checked(bool reminded);
+    // A check has run over every line; `handled` when it showed a reminder or passed over a due
+    // one on an unticked line.
+    void checked(bool handled);
     // An alarm was added, edited or deleted.
     void changed();
     // The alarm editor has closed, after the change it made, if any, was signalled.
@@ -71,4 +74,5 @@ private:
 
     bool m_editing = false;
     QDateTime m_checkedUpTo;
+    QDateTime m_resumedFrom;
 };

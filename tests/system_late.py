@@ -2,7 +2,10 @@
 """Late reminders of the real program on a real X server with a window manager (Xvfb + openbox),
 read as a screen reader reads them (AT-SPI): the clock's wall time is moved with libfaketime while
 it runs and while it is stopped (SIGSTOP) as a sleep stops it; a start after time off shows what
-fell due meanwhile, one box an alarm; and a reminder shown before a kill -9 is not shown again.
+fell due meanwhile, one box an alarm; a reminder shown before a kill -9 is not shown again; woken
+just before a due minute, the late box and the one in time both come; a state file whose moment is
+still to come (a machine that starts in 2000 until its time is set) is kept and covers what it
+names; and in Berlin's zone the hour repeated at the end of summer time reminds once.
 
     tests/with-pulse.sh /usr/bin/python3 tests/system_late.py BUILD_DIR/tiktak [RUNS]
 
@@ -37,9 +40,10 @@ class Clock:
     """The clock with a wall time of the test's own (libfaketime's timestamp file, read at every
     time call, moves it; its monotonic clock and so its timers run on untouched)."""
 
-    def __init__(self, binary, folder):
+    def __init__(self, binary, folder, zone="UTC"):
         self.binary = binary
         self.folder = folder
+        self.zone = zone
         self.stamp = os.path.join(folder, "faketime")
         self.process = None
 
@@ -50,7 +54,7 @@ class Clock:
 
     def start(self, wall):
         self.set_time(wall)
-        env = dict(os.environ, XDG_CONFIG_HOME=self.folder, XDG_STATE_HOME=os.path.join(self.folder, "state"), TEMP=self.folder, TZ="UTC",
+        env = dict(os.environ, XDG_CONFIG_HOME=self.folder, XDG_STATE_HOME=os.path.join(self.folder, "state"), TEMP=self.folder, TZ=self.zone,
                    LD_PRELOAD=FAKETIME_LIBRARY, FAKETIME_TIMESTAMP_FILE=self.stamp, FAKETIME_NO_CACHE="1",
                    FAKETIME_DONT_FAKE_MONOTONIC="1", QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1",
                    ASAN_OPTIONS="verify_asan_link_order=0:" + os.environ.get("ASAN_OPTIONS", ""))
@@ -209,6 +213,62 @@ def main():
         check(clock.start(at(last + 8, 7, 40)), "the clock maps after kill -9, later")
         time.sleep(4.5)
         check(not box_windows(), "nor later")
+
+        # 5. Stopped for a day and resumed 4 s before the tea's minute: yesterday's tea late, and
+        # today's in time, both.
+        day = last + 9
+        clock.set_time(at(day, 7, 0))
+        time.sleep(2.5)
+        clock.process.send_signal(signal.SIGSTOP)
+        clock.set_time(at(day + 1, 7, 4, 56))
+        clock.process.send_signal(signal.SIGCONT)
+        wait_for_boxes(2, 11)
+        time.sleep(1)
+        texts = sorted(text for text, _ in boxes(clock.process.pid))
+        expected = [late("07:05Чай", day, day + 1, "07:05"), "07:05Чай"]
+        if day % 7 == 2:
+            expected.append(late("07:10Среда", day, day + 1, "07:10"))
+        check(texts == sorted(expected), "resumed 4 s before its minute: the late box and the one in time, %r" % texts)
+        answer_all(clock.process.pid)
+
+        # 6. Started in 2000 (no working hardware clock) with the state of a Wednesday 22:00, then
+        # its time set right on Thursday morning: the state file keeps its moment meanwhile, and
+        # only Thursday's tea is late; Wednesday's reminders were shown before it went down.
+        clock.stop()
+        wednesday = day + 2 + (2 - (day + 2)) % 7
+        handled = time.strftime("HandledUpTo=%Y-%m-%dT%H:%M:%S.000Z", time.gmtime(at(wednesday, 22, 0)))
+        with open(state, "w") as f:
+            f.write(handled + "\n")
+        check(clock.start(calendar.timegm((2000, 1, 1, 0, 0, 10, 0, 0, 0))), "the clock maps in 2000")
+        time.sleep(4.5)
+        with open(state) as f:
+            kept = handled in f.read()
+        check(kept and not box_windows(), "in 2000 the state file keeps its moment (%s) and nothing is shown" % kept)
+        clock.set_time(at(wednesday + 1, 8, 0))
+        seen = wait_for_boxes(1, 5)
+        time.sleep(2.5)
+        texts = [text for text, _ in boxes(clock.process.pid)]
+        check(seen is not None and texts == [late("07:05Чай", wednesday + 1, wednesday + 1, "07:05")],
+              "set right: only what fell due after the state's moment, %r" % texts)
+        answer_all(clock.process.pid)
+        clock.stop()
+
+        # 7. Berlin, 25 October 2026: 02:30 comes in summer time and again, an hour later, in
+        # winter time; the every-day alarm at 02:30 reminds once.
+        berlin = Clock(binary, tempfile.mkdtemp(), "Europe/Berlin")
+        clock = berlin
+        os.makedirs(os.path.join(berlin.folder, "tiktak"))
+        with open(os.path.join(berlin.folder, "tiktak", "Alarms.ini"), "w") as f:
+            f.write("[Global Options]\nAlarmCount=1\n[Alarm1]\nMessage=Ночь\nTime=02:30\nPlaySound=0\nRecurring=0\n")
+        summer = calendar.timegm((2026, 10, 25, 0, 29, 56, 0, 0, 0))  # 02:29:56 CEST
+        check(berlin.start(summer), "the clock maps in Berlin at 02:29:56 summer time")
+        seen = wait_for_boxes(1, 8)
+        texts = [text for text, _ in boxes(berlin.process.pid)]
+        check(seen is not None and texts == ["02:30Ночь"], "02:30 summer time reminds: %r" % texts)
+        answer_all(berlin.process.pid)
+        berlin.set_time(summer + 3600)  # 02:29:56 CET
+        time.sleep(9)
+        check(not box_windows(), "02:30 winter time, an hour later, does not remind again")
     finally:
         clock.stop(signal.SIGKILL)
         stop_accessibility_bus(a11y)

@@ -17,10 +17,13 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <csignal>
+#include <cstdlib>
+#include <ctime>
 #include <memory>
 #include <sys/inotify.h>
 #include <sys/wait.h>
@@ -296,10 +299,10 @@ private Q_SLOTS:
     void shownOncePerDueMinute()
     {
         TAlarm alarm = makeAlarm(QStringLiteral("Обед"), QStringLiteral("07:05"), true, TAlarm::EveryDay);
-        bool shownWhileOpening = false;
+        QList<bool> shownWhileOpening;
         int depth = 0;
         m_onReminder = [&] {
-            shownWhileOpening = alarm.Shown;
+            shownWhileOpening << alarm.Shown;
             // The two-second timer fires again before the box is closed.
             if (depth++ == 0)
                 alarm.CheckAlarm();
@@ -330,7 +333,8 @@ private Q_SLOTS:
             QVERIFY2(m_reminders.size() == step.reminders, qPrintable(step.now.toString()));
             QVERIFY2(alarm.Shown == step.shown, qPrintable(step.now.toString()));
         }
-        QVERIFY(shownWhileOpening);
+        // Set before a reminder in time opens; a late one leaves its minute free to remind.
+        QCOMPARE(shownWhileOpening, (QList<bool>{true, true, false}));
     }
 
     // Minutes that no check saw (a sleep, a stopped process, a clock set forward, the clock not
@@ -369,6 +373,9 @@ private Q_SLOTS:
         row("one date after the span", 8, tuesday.addDays(5), "check", at(0, 8, 0), at(3, 9, 0), {});
         row("never due", 9, {}, "check", at(-3, 8, 0), at(3, 9, 0), {});
         // Shown in its minute, asleep until the same minute a day later: shown again, in time.
+        // Woken just before its minute after a day asleep: yesterday's late, then today's in time.
+        row("late, then in time a second on", 0, {}, "check", at(-1, 7, 4), at(0, 7, 4, 59),
+            {late("вчера в 07:05"), daily});
         row("its own minute a day later", 0, {}, "check", at(0, 7, 5, 30), at(1, 7, 5, 10), {daily});
         row("its own minute after a week asleep", 0, {}, "check", at(0, 6, 0), at(7, 7, 5, 10), {daily});
         row("the previous check's minute left out", 0, {}, "check", at(0, 7, 5, 30), at(0, 7, 40), {});
@@ -381,6 +388,10 @@ private Q_SLOTS:
         row("an earlier run that showed it", 0, {}, "resume", at(0, 7, 5, 20), at(0, 9, 0), {});
         row("an earlier run that showed it, this minute", 0, {}, "resume", at(0, 7, 5, 20), at(0, 7, 5, 50), {});
         row("an earlier run, due now", 0, {}, "resume", at(0, 7, 4, 20), at(0, 7, 5, 50), {daily});
+        // A moment still to come (the clock started before its time was set): nothing late, and a
+        // due minute in the time before it still reminds in time.
+        row("an earlier run's moment still to come", 0, {}, "resume", at(1, 22, 0), at(0, 9, 0), {});
+        row("an earlier run's moment to come, due now", 0, {}, "resume", at(1, 22, 0), at(0, 7, 5, 50), {daily});
     }
 
     void lateReminders()
@@ -413,6 +424,73 @@ private Q_SLOTS:
             }
             QCOMPARE(texts, shown);
         }
+    }
+
+    // Changes of time that skip midnight (the wall clock goes from 23:59:59 to 01:00) and that
+    // repeat the hour before it, in zones that have them, checked every 2 s through the night: an
+    // alarm due in the skipped hour reminds in time at 01:00, not as missed; one due in the
+    // repeated hour reminds once.
+    void changeOfTimeAtMidnight_data()
+    {
+        QTest::addColumn<QByteArray>("zone");
+        QTest::addColumn<QDateTime>("from"); // local time there; the checks run for three hours
+        QTest::addColumn<QStringList>("shown"); // "dd.MM hh:mm offset text"
+        const auto from = [](int y, int m, int d) { return QDateTime(QDate(y, m, d), QTime(22, 50)); };
+        const QStringList skipped{"%1 01:00 %2 00:00Полночь", "%1 01:00 %2 00:30Полчаса"};
+        const auto at = [](const QStringList &texts, const char *day, const char *offset) {
+            QStringList out;
+            for (const QString &t : texts)
+                out << t.arg(QLatin1String(day), QLatin1String(offset));
+            return out;
+        };
+        QTest::newRow("Santiago, into September")
+            << QByteArray("America/Santiago") << from(2026, 9, 5)
+            << QStringList{"05.09 23:30 UTC-04:00 23:30Вечер"} + at(skipped, "06.09", "UTC-03:00");
+        QTest::newRow("Cairo, into April")
+            << QByteArray("Africa/Cairo") << from(2026, 4, 23)
+            << QStringList{"23.04 23:30 UTC+02:00 23:30Вечер"} + at(skipped, "24.04", "UTC+03:00");
+        QTest::newRow("Beirut, into March")
+            << QByteArray("Asia/Beirut") << from(2026, 3, 28)
+            << QStringList{"28.03 23:30 UTC+02:00 23:30Вечер"} + at(skipped, "29.03", "UTC+03:00");
+        QTest::newRow("Santiago, the hour before midnight twice")
+            << QByteArray("America/Santiago") << from(2026, 4, 4)
+            << QStringList{"04.04 23:30 UTC-03:00 23:30Вечер", "05.04 00:00 UTC-04:00 00:00Полночь",
+                           "05.04 00:30 UTC-04:00 00:30Полчаса"};
+    }
+
+    void changeOfTimeAtMidnight()
+    {
+        QFETCH(QByteArray, zone);
+        QFETCH(QDateTime, from);
+        QFETCH(QStringList, shown);
+        const QByteArray zoneBefore = qgetenv("TZ");
+        qputenv("TZ", zone);
+        tzset();
+        const auto restore = qScopeGuard([&] {
+            qputenv("TZ", zoneBefore);
+            tzset();
+        });
+        const QDateTime start = QDateTime(from.date(), from.time()); // in the zone just set
+        std::vector<TAlarm> alarms{makeAlarm(QStringLiteral("Вечер"), QStringLiteral("23:30"), false, TAlarm::EveryDay),
+                                   makeAlarm(QStringLiteral("Полночь"), QStringLiteral("00:00"), false, TAlarm::EveryDay),
+                                   makeAlarm(QStringLiteral("Полчаса"), QStringLiteral("00:30"), false, TAlarm::EveryDay)};
+        // The alarm keeps the change of time it worked out for one day: another day's first.
+        alarms[0].DueMinuteOn(QDate(2000, 1, 1));
+        QStringList seen;
+        m_onReminder = [&] {
+            const QDateTime t = TimeSource::now();
+            const int offset = t.offsetFromUtc();
+            seen << t.toString(QStringLiteral("dd.MM hh:mm ")) + QStringLiteral("UTC%1%2:00 ")
+                        .arg(offset < 0 ? QStringLiteral("-") : QStringLiteral("+"))
+                        .arg(std::abs(offset) / 3600, 2, 10, QLatin1Char('0'))
+                    + m_reminders.last().text;
+        };
+        for (qint64 ms = start.toMSecsSinceEpoch(); ms < start.toMSecsSinceEpoch() + 3 * 3600 * 1000; ms += 2000) {
+            setNow(QDateTime::fromMSecsSinceEpoch(ms));
+            for (TAlarm &alarm : alarms)
+                alarm.CheckAlarm();
+        }
+        QCOMPARE(seen, shown);
     }
 
     void reminderText_data()

@@ -364,7 +364,6 @@ private Q_SLOTS:
         QTest::newRow("no key") << QByteArray("2026-12-07T06:00:00.000Z\n");
         QTest::newRow("binary") << QByteArray("\x00\xff\xfeHandledUpTo=\x01", 16);
         QTest::newRow("no zone: which moment is unknown") << QByteArray("HandledUpTo=2026-12-07T06:00:00.000\n");
-        QTest::newRow("in the future") << ReminderState::format(QDateTime(QDate(2026, 12, 14), QTime(9, 0)));
         QTest::newRow("oversized") << ReminderState::format(weekAgo) + QByteArray(ReminderState::MaxSize, '#');
         QTest::newRow("a pipe") << QByteArray("<fifo>");
         if (::geteuid() != 0) // root reads it all the same
@@ -414,21 +413,75 @@ private Q_SLOTS:
                                            .arg(blocker)});
     }
 
-    // A reminder shown, then the clock killed with kill -9: started again in the same minute or
-    // later, it is not shown again.
+    // A reminder shown, or passed over on a line silenced for this run, then the clock killed
+    // with kill -9: started again in the same minute or later, nothing comes back, and the
+    // silenced line is ticked again.
+    void neverTwiceAfterKill_data()
+    {
+        QTest::addColumn<bool>("silenced");  // unticked before its minute
+        QTest::addColumn<QDateTime>("killed");
+        QTest::addColumn<QDateTime>("started");
+        const QDate day(2026, 12, 14);
+        QTest::newRow("shown, started again in its minute")
+            << false << QDateTime(day, QTime(7, 5, 20)) << QDateTime(day, QTime(7, 5, 40));
+        QTest::newRow("shown, started again later") << false << QDateTime(day, QTime(7, 5, 20)) << QDateTime(day, QTime(7, 40));
+        QTest::newRow("silenced, started again the next day")
+            << true << QDateTime(day, QTime(8, 0)) << QDateTime(day.addDays(1), QTime(6, 0));
+    }
+
     void neverTwiceAfterKill()
     {
+        QFETCH(bool, silenced);
+        QFETCH(QDateTime, killed);
+        QFETCH(QDateTime, started);
         writeAlarms("[Global Options]\nAlarmCount=1\n[Alarm1]\nMessage=Чай\nTime=07:05\n");
+        const QDate day(2026, 12, 14);
+        setNow(QDateTime(day, QTime(7, 0)));
         auto form = std::make_unique<TForm1>();
         form->Frame31->Timer1Timer();
-        QCOMPARE(m_reminders, QStringList{"07:05Чай"});
-        for (const QTime &later : {QTime(7, 5, 40), QTime(7, 40)}) {
-            kill(form);
-            setNow(QDateTime(QDate(2026, 12, 14), later));
-            form = std::make_unique<TForm1>();
-            form->Frame31->Timer1Timer();
-            QCOMPARE(m_reminders, QStringList{"07:05Чай"});
-        }
+        form->Frame31->AlarmList->setChecked(0, !silenced);
+        setNow(QDateTime(day, QTime(7, 5, 10)));
+        form->Frame31->Timer1Timer();
+        const QStringList shown = silenced ? QStringList{} : QStringList{"07:05Чай"};
+        QCOMPARE(m_reminders, shown);
+        setNow(killed);
+        form->Frame31->Timer1Timer();
+        kill(form);
+        setNow(started);
+        form = std::make_unique<TForm1>();
+        QVERIFY(form->Frame31->AlarmList->Checked(0));
+        form->Frame31->Timer1Timer();
+        QCOMPARE(m_reminders, shown);
+    }
+
+    // The clock started before its time was set (a machine without a working hardware clock
+    // starts in 2000): the state file's moment, still to come, is kept, also over a kill -9; once
+    // the time is set, only what fell due after that moment is shown late.
+    void stateMomentStillToCome()
+    {
+        writeAlarms("[Global Options]\nAlarmCount=2\n"
+                    "[Alarm1]\nMessage=Чай\nTime=07:05\n[Alarm2]\nMessage=Вечер\nTime=20:00\n");
+        const QDateTime handled(QDate(2026, 12, 13), QTime(22, 0));
+        writeBytes(statePath(), ReminderState::format(handled));
+        const QDateTime boot(QDate(2000, 1, 1), QTime(0, 0, 10));
+        setNow(boot);
+        auto form = std::make_unique<TForm1>();
+        form->Frame31->Timer1Timer();
+        QCOMPARE(stateMoment(), handled);
+        kill(form);
+        setNow(boot.addSecs(30));
+        form = std::make_unique<TForm1>();
+        form->Frame31->Timer1Timer();
+        setNow(boot.addSecs(32));
+        form->Frame31->Timer1Timer();
+        QCOMPARE(m_reminders, QStringList{});
+        QCOMPARE(stateMoment(), handled);
+        const QDateTime setRight(QDate(2026, 12, 14), QTime(8, 0));
+        setNow(setRight);
+        form->Frame31->Timer1Timer();
+        QCOMPARE(m_reminders, QStringList{"07:05Чай\nПропущенное напоминание: сегодня в 07:05"});
+        QCOMPARE(stateMoment(), setRight);
+        QCOMPARE(m_errors, QStringList{});
     }
 
     // An alarm added after its time today is not due late, in this run nor, after kill -9, in

@@ -160,7 +160,8 @@ private Q_SLOTS:
     // The last Sundays of March and of October in Berlin. In March the wall clock goes from
     // 01:59:59 to 03:00:00: the 02:xx marks do not exist and are not announced, and an alarm set
     // inside the skipped hour reminds at 03:00. In October it goes from 02:59:59 summer time back
-    // to 02:00:00: every 02:xx minute comes twice, and is announced, and reminds, each time.
+    // to 02:00:00: every 02:xx minute comes twice and is announced each time, but an alarm due in
+    // one reminds only the first time.
     void changeOfTime_data()
     {
         QTest::addColumn<QDate>("day");
@@ -176,8 +177,7 @@ private Q_SLOTS:
                                          "03:00 CEST 03:00ежедневно"};
         const QStringList octoberReminders{"01:59 CEST 01:59ежедневно", "02:00 CEST 02:00воскресенье",
                                            "02:30 CEST 02:30ежедневно", "02:45 CEST 02:45в этот день",
-                                           "02:00 CET 02:00воскресенье", "02:30 CET 02:30ежедневно",
-                                           "02:45 CET 02:45в этот день", "03:00 CET 03:00ежедневно"};
+                                           "03:00 CET 03:00ежедневно"};
         QTest::newRow("March, every quarter")
             << march << true << false << false << 23 * 4
             << QStringList{"01:00 CET", "01:15 CET", "01:30 CET", "01:45 CET",
