@@ -13,6 +13,7 @@
 #include <QDBusMessage>
 #include <QDBusVariant>
 #include <QDBusVirtualObject>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QSignalSpy>
@@ -111,6 +112,46 @@ void settle()
     QTest::qWait(100);
 }
 
+// Services that the bus offers to start when a call for them comes (D-Bus activation). Each, once
+// started, only leaves a file named after it in `marks` and fails without taking its name, which
+// the bus reports at once to the call that started it. They are withdrawn again when this object
+// goes.
+class OfferedServices
+{
+public:
+    OfferedServices(const QStringList &names, const QString &marks)
+        : m_dir(qEnvironmentVariable("TIKTAK_BUS_SERVICES"))
+        , m_names(names)
+    {
+        for (const QString &name : names) {
+            writeBytes(fileOf(name), QStringLiteral("[D-BUS Service]\nName=%1\nExec=/bin/sh -c 'touch \"$0\"; exit 1' %2/%1\n")
+                                         .arg(name, marks)
+                                         .toUtf8());
+        }
+        reload();
+    }
+    ~OfferedServices()
+    {
+        for (const QString &name : std::as_const(m_names))
+            QFile::remove(fileOf(name));
+        reload();
+    }
+
+private:
+    QString fileOf(const QString &name) const { return m_dir + u'/' + name + QStringLiteral(".service"); }
+
+    // The bus reads its service folder again now, not when it next notices the change.
+    static void reload()
+    {
+        QDBusConnection::sessionBus().call(QDBusMessage::createMethodCall(
+            QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
+            QStringLiteral("org.freedesktop.DBus"), QStringLiteral("ReloadConfig")));
+    }
+
+    QString m_dir;
+    QStringList m_names;
+};
+
 } // namespace
 
 class TestDoNotDisturb : public QObject
@@ -184,13 +225,33 @@ private Q_SLOTS:
         QCOMPARE(dnd.isOn(), on);
     }
 
-    // No desktop service at all: off, and nothing is started on the bus to ask.
+    // No desktop service running: off, and nothing is started on the bus to ask, though the bus
+    // offers to start both services.
     void noDesktop()
     {
+        QVERIFY2(!qEnvironmentVariableIsEmpty("TIKTAK_BUS_SERVICES"),
+                 "run under tests/with-pulse.sh, whose bus offers the services in $TIKTAK_BUS_SERVICES");
+        QTemporaryDir marks;
+        const QStringList names{Notifications, Xfconf};
+        const OfferedServices offered(names, marks.path());
+        const QStringList activatable = QDBusConnection::sessionBus().interface()->activatableServiceNames();
+        for (const QString &name : names)
+            QVERIFY2(activatable.contains(name), qPrintable(name + QStringLiteral(" is not offered by the bus")));
+
         DoNotDisturb dnd;
         dnd.start();
         settle();
+        QTest::qWait(500); // a service started would have left its mark by now
         QVERIFY(!dnd.isOn());
+        QCOMPARE(QDir(marks.path()).entryList(QDir::Files), QStringList());
+        for (const QString &name : names)
+            QVERIFY(!QDBusConnection::sessionBus().interface()->isServiceRegistered(name));
+
+        // The services are really there to be started: asked for, each leaves its mark.
+        for (const QString &name : names) {
+            QDBusConnection::sessionBus().interface()->startService(name);
+            QVERIFY2(QFile::exists(marks.filePath(name)), qPrintable(name + QStringLiteral(" was not started")));
+        }
     }
 
     // Followed through the change signals, and through the servers coming and going.
