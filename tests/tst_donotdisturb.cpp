@@ -1,6 +1,6 @@
 // Do-not-disturb as the desktops tell it, with desktop services of the test's own on the private
 // session bus (a second connection of this process) and GNOME's setting in GSettings' keyfile
-// backend; and the announcements, which keep quiet while it is on.
+// backend, or without GNOME's schema; and the announcements, which keep quiet while it is on.
 #include "clock/Kroz1_Image.h"
 #include "clock/U_clock.h"
 #include "controls/ErrorBox.h"
@@ -151,6 +151,9 @@ private:
     QString m_dir;
     QStringList m_names;
 };
+
+// Set for the suite's second process, which runs one case without GNOME's schema.
+constexpr char WithoutGnomeSchema[] = "TIKTAK_TEST_WITHOUT_GNOME_SCHEMA";
 
 } // namespace
 
@@ -344,6 +347,65 @@ private Q_SLOTS:
         QTRY_VERIFY(!dnd.isOn());
         inhibit(server, true);
         QTRY_VERIFY(dnd.isOn());
+    }
+
+    // GNOME's schema not installed, though its key says banners hidden: off, no crash, no error,
+    // and the notification server is followed all the same. Where the schemas are is read once
+    // per process, at the first start(), so the case runs in a process of its own: this suite
+    // again, with only this case, its schema folders set in its environment from the start.
+    void gnomeSchemaMissing_data()
+    {
+        QTest::addColumn<bool>("otherSchema");
+        QTest::newRow("another schema only") << true;
+        QTest::newRow("no schemas at all") << false;
+    }
+    void gnomeSchemaMissing()
+    {
+        QFETCH(bool, otherSchema);
+        if (!qEnvironmentVariableIsSet(WithoutGnomeSchema)) {
+            QTemporaryDir data; // no glib-2.0/schemas in it
+            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+            env.insert(QString::fromLatin1(WithoutGnomeSchema), QStringLiteral("1"));
+            env.insert(QStringLiteral("XDG_DATA_DIRS"), data.path());
+            env.insert(QStringLiteral("XDG_DATA_HOME"), data.path());
+            env.remove(QStringLiteral("GSETTINGS_SCHEMA_DIR"));
+            if (otherSchema) {
+                // Another id, with a key of the same name that says banners hidden.
+                const QString schemas = data.filePath(QStringLiteral("schemas"));
+                writeBytes(schemas + QStringLiteral("/io.github.tiktak_clock.test.gschema.xml"),
+                           "<schemalist><schema id=\"io.github.tiktak_clock.test\" path=\"/io/github/tiktak_clock/test/\">"
+                           "<key name=\"show-banners\" type=\"b\"><default>false</default></key>"
+                           "</schema></schemalist>\n");
+                QCOMPARE(QProcess::execute(QStringLiteral("glib-compile-schemas"), {schemas}), 0);
+                QVERIFY(QFile::exists(schemas + QStringLiteral("/gschemas.compiled")));
+                env.insert(QStringLiteral("GSETTINGS_SCHEMA_DIR"), schemas);
+            }
+            QProcess suite;
+            suite.setProcessEnvironment(env);
+            suite.setProcessChannelMode(QProcess::MergedChannels);
+            const QString row = QString::fromUtf8(QTest::currentDataTag());
+            suite.start(QCoreApplication::applicationFilePath(), {QStringLiteral("gnomeSchemaMissing:") + row});
+            QVERIFY(suite.waitForFinished(60000));
+            const QString output = QString::fromLocal8Bit(suite.readAll());
+            QVERIFY2(suite.exitStatus() == QProcess::NormalExit && suite.exitCode() == 0, qPrintable(output));
+            QVERIFY2(output.contains(QStringLiteral("PASS   : TestDoNotDisturb::gnomeSchemaMissing(%1)").arg(row)),
+                     qPrintable(output));
+            return;
+        }
+        // As `gsettings set` leaves the key where the schema is installed.
+        writeBytes(m_config.filePath(QStringLiteral("glib-2.0/settings/keyfile")),
+                   "[org/gnome/desktop/notifications]\nshow-banners=false\n");
+        DoNotDisturb dnd;
+        dnd.start();
+        settle();
+        QVERIFY2(!dnd.isOn(), "GNOME's setting was found");
+        FakeDesktop server(Notifications, NotificationsPath);
+        server.value = true;
+        QVERIFY(server.own());
+        QTRY_VERIFY(dnd.isOn());
+        inhibit(server, false);
+        QTRY_VERIFY(!dnd.isOn());
+        QVERIFY2(m_errors.isEmpty(), qPrintable(m_errors.join(u' ')));
     }
 
     // The announcements: held back while do-not-disturb is on, not said after their minute, said
