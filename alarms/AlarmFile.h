@@ -1,4 +1,6 @@
-// The alarm file "Alarms.ini" as a whole: the reading pass at start-up and the writing pass at exit.
+// The alarm file "Alarms.ini" as a whole: the reading pass (at start-up and whenever another writer
+// changed the file) and the writing pass (after every change to the list, and at exit what could
+// not be written before).
 #pragma once
 
 #include "platform/ConfigDir.h"

@@ -1,6 +1,6 @@
 // Do-not-disturb as the desktops tell it, with desktop services of the test's own on the private
 // session bus (a second connection of this process) and GNOME's setting in GSettings' keyfile
-// backend; and the announcements, which keep quiet while it is on.
+// backend, or without GNOME's schema; and the announcements, which keep quiet while it is on.
 #include "clock/Kroz1_Image.h"
 #include "clock/U_clock.h"
 #include "controls/ErrorBox.h"
@@ -13,6 +13,7 @@
 #include <QDBusMessage>
 #include <QDBusVariant>
 #include <QDBusVirtualObject>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QSignalSpy>
@@ -111,6 +112,49 @@ void settle()
     QTest::qWait(100);
 }
 
+// Services that the bus offers to start when a call for them comes (D-Bus activation). Each, once
+// started, only leaves a file named after it in `marks` and fails without taking its name, which
+// the bus reports at once to the call that started it. They are withdrawn again when this object
+// goes.
+class OfferedServices
+{
+public:
+    OfferedServices(const QStringList &names, const QString &marks)
+        : m_dir(qEnvironmentVariable("TIKTAK_BUS_SERVICES"))
+        , m_names(names)
+    {
+        for (const QString &name : names) {
+            writeBytes(fileOf(name), QStringLiteral("[D-BUS Service]\nName=%1\nExec=/bin/sh -c 'touch \"$0\"; exit 1' %2/%1\n")
+                                         .arg(name, marks)
+                                         .toUtf8());
+        }
+        reload();
+    }
+    ~OfferedServices()
+    {
+        for (const QString &name : std::as_const(m_names))
+            QFile::remove(fileOf(name));
+        reload();
+    }
+
+private:
+    QString fileOf(const QString &name) const { return m_dir + u'/' + name + QStringLiteral(".service"); }
+
+    // The bus reads its service folder again now, not when it next notices the change.
+    static void reload()
+    {
+        QDBusConnection::sessionBus().call(QDBusMessage::createMethodCall(
+            QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
+            QStringLiteral("org.freedesktop.DBus"), QStringLiteral("ReloadConfig")));
+    }
+
+    QString m_dir;
+    QStringList m_names;
+};
+
+// Set for the suite's second process, which runs one case without GNOME's schema.
+constexpr char WithoutGnomeSchema[] = "TIKTAK_TEST_WITHOUT_GNOME_SCHEMA";
+
 } // namespace
 
 class TestDoNotDisturb : public QObject
@@ -184,13 +228,33 @@ private Q_SLOTS:
         QCOMPARE(dnd.isOn(), on);
     }
 
-    // No desktop service at all: off, and nothing is started on the bus to ask.
+    // No desktop service running: off, and nothing is started on the bus to ask, though the bus
+    // offers to start both services.
     void noDesktop()
     {
+        QVERIFY2(!qEnvironmentVariableIsEmpty("TIKTAK_BUS_SERVICES"),
+                 "run under tests/with-pulse.sh, whose bus offers the services in $TIKTAK_BUS_SERVICES");
+        QTemporaryDir marks;
+        const QStringList names{Notifications, Xfconf};
+        const OfferedServices offered(names, marks.path());
+        const QStringList activatable = QDBusConnection::sessionBus().interface()->activatableServiceNames();
+        for (const QString &name : names)
+            QVERIFY2(activatable.contains(name), qPrintable(name + QStringLiteral(" is not offered by the bus")));
+
         DoNotDisturb dnd;
         dnd.start();
         settle();
+        QTest::qWait(500); // a service started would have left its mark by now
         QVERIFY(!dnd.isOn());
+        QCOMPARE(QDir(marks.path()).entryList(QDir::Files), QStringList());
+        for (const QString &name : names)
+            QVERIFY(!QDBusConnection::sessionBus().interface()->isServiceRegistered(name));
+
+        // The services are really there to be started: asked for, each leaves its mark.
+        for (const QString &name : names) {
+            QDBusConnection::sessionBus().interface()->startService(name);
+            QVERIFY2(QFile::exists(marks.filePath(name)), qPrintable(name + QStringLiteral(" was not started")));
+        }
     }
 
     // Followed through the change signals, and through the servers coming and going.
@@ -283,6 +347,65 @@ private Q_SLOTS:
         QTRY_VERIFY(!dnd.isOn());
         inhibit(server, true);
         QTRY_VERIFY(dnd.isOn());
+    }
+
+    // GNOME's schema not installed, though its key says banners hidden: off, no crash, no error,
+    // and the notification server is followed all the same. Where the schemas are is read once
+    // per process, at the first start(), so the case runs in a process of its own: this suite
+    // again, with only this case, its schema folders set in its environment from the start.
+    void gnomeSchemaMissing_data()
+    {
+        QTest::addColumn<bool>("otherSchema");
+        QTest::newRow("another schema only") << true;
+        QTest::newRow("no schemas at all") << false;
+    }
+    void gnomeSchemaMissing()
+    {
+        QFETCH(bool, otherSchema);
+        if (!qEnvironmentVariableIsSet(WithoutGnomeSchema)) {
+            QTemporaryDir data; // no glib-2.0/schemas in it
+            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+            env.insert(QString::fromLatin1(WithoutGnomeSchema), QStringLiteral("1"));
+            env.insert(QStringLiteral("XDG_DATA_DIRS"), data.path());
+            env.insert(QStringLiteral("XDG_DATA_HOME"), data.path());
+            env.remove(QStringLiteral("GSETTINGS_SCHEMA_DIR"));
+            if (otherSchema) {
+                // Another id, with a key of the same name that says banners hidden.
+                const QString schemas = data.filePath(QStringLiteral("schemas"));
+                writeBytes(schemas + QStringLiteral("/io.github.tiktak_clock.test.gschema.xml"),
+                           "<schemalist><schema id=\"io.github.tiktak_clock.test\" path=\"/io/github/tiktak_clock/test/\">"
+                           "<key name=\"show-banners\" type=\"b\"><default>false</default></key>"
+                           "</schema></schemalist>\n");
+                QCOMPARE(QProcess::execute(QStringLiteral("glib-compile-schemas"), {schemas}), 0);
+                QVERIFY(QFile::exists(schemas + QStringLiteral("/gschemas.compiled")));
+                env.insert(QStringLiteral("GSETTINGS_SCHEMA_DIR"), schemas);
+            }
+            QProcess suite;
+            suite.setProcessEnvironment(env);
+            suite.setProcessChannelMode(QProcess::MergedChannels);
+            const QString row = QString::fromUtf8(QTest::currentDataTag());
+            suite.start(QCoreApplication::applicationFilePath(), {QStringLiteral("gnomeSchemaMissing:") + row});
+            QVERIFY(suite.waitForFinished(60000));
+            const QString output = QString::fromLocal8Bit(suite.readAll());
+            QVERIFY2(suite.exitStatus() == QProcess::NormalExit && suite.exitCode() == 0, qPrintable(output));
+            QVERIFY2(output.contains(QStringLiteral("PASS   : TestDoNotDisturb::gnomeSchemaMissing(%1)").arg(row)),
+                     qPrintable(output));
+            return;
+        }
+        // As `gsettings set` leaves the key where the schema is installed.
+        writeBytes(m_config.filePath(QStringLiteral("glib-2.0/settings/keyfile")),
+                   "[org/gnome/desktop/notifications]\nshow-banners=false\n");
+        DoNotDisturb dnd;
+        dnd.start();
+        settle();
+        QVERIFY2(!dnd.isOn(), "GNOME's setting was found");
+        FakeDesktop server(Notifications, NotificationsPath);
+        server.value = true;
+        QVERIFY(server.own());
+        QTRY_VERIFY(dnd.isOn());
+        inhibit(server, false);
+        QTRY_VERIFY(!dnd.isOn());
+        QVERIFY2(m_errors.isEmpty(), qPrintable(m_errors.join(u' ')));
     }
 
     // The announcements: held back while do-not-disturb is on, not said after their minute, said
