@@ -14,13 +14,17 @@
 #include "platform/InstanceLock.h"
 
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QIcon>
 #include <QSessionManager>
+#include <QThread>
 
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <malloc.h>
+#include <optional>
 #include <string>
 
 namespace {
@@ -30,6 +34,10 @@ constexpr char Usage[] = "Usage: tiktak [--help | --version]\n"
                          "Started again in the same session, it brings the running clock forward.\n"
                          "Its settings and alarms are kept in $XDG_CONFIG_HOME/tiktak (~/.config/tiktak),\n"
                          "what it has reminded of in $XDG_STATE_HOME/tiktak (~/.local/state/tiktak).\n";
+
+// How long a start waits for a clock that is ending to give up the name, and then the lock: it
+// writes its files and releases its voice first, which takes well under a second.
+constexpr std::chrono::milliseconds EndingWait{5000};
 
 } // namespace
 
@@ -104,24 +112,40 @@ int main(int argc, char *argv[])
         icon.addFile(QStringLiteral(":/icons/hicolor/%1x%1/apps/tiktak.png").arg(size), QSize(size, size));
     QApplication::setWindowIcon(icon);
     // One clock per settings folder too, with a session bus or without; the bus is asked first.
-    const InstanceLock lock(ConfigDir::filePath(QStringLiteral("tiktak.lock")));
+    const QString lockPath = ConfigDir::filePath(QStringLiteral("tiktak.lock"));
+    std::optional<InstanceLock> lock(std::in_place, lockPath);
 
-    for (int attempt = 1;; ++attempt) {
-        if ((attempt == 1 ? service.claimed() : service.claim()) != ClockService::Claim::Taken)
-            break;
+    ClockService::Claim claim = service.claimed();
+    const QDeadlineTimer patience(EndingWait);
+    while (claim == ClockService::Claim::Taken) {
+        // This one is the clock only if the name comes free: the lock is left to the name's owner,
+        // which may be a clock just started and waiting for it.
+        lock.reset();
         QString error;
-        if (ClockService::callRunning(QStringLiteral("Activate"), {QVariantMap()}, &error, 1000))
+        bool ending = false;
+        if (ClockService::callRunning(QStringLiteral("Activate"), {QVariantMap()}, &error, 1000, &ending))
             return 0;
-        // Its owner may have just ended; otherwise it does not answer.
-        if (attempt == 3 || ClockService::isRunning()) {
+        // A clock that is ending refuses, and one may have just ended: the name is asked for until
+        // it is free. One that is there and does not answer is not waited for.
+        if ((!ending && ClockService::isRunning()) || patience.hasExpired()) {
             std::fprintf(stderr, "tiktak: the clock running in this session does not answer: %s\n",
                          qPrintable(error));
             return 1;
         }
+        if (ending)
+            QThread::msleep(20);
+        claim = service.claim();
     }
-    if (lock.state() == InstanceLock::State::HeldElsewhere) {
-        if (lock.holder())
-            std::fprintf(stderr, "tiktak: already running as process %lld\n", static_cast<long long>(lock.holder()));
+    if (!lock)
+        lock.emplace(lockPath);
+    // The name is this clock's. A clock that holds the lock all the same has given the name up and
+    // is ending: it lets go once it has written its files, which this one reads after. Only one
+    // that goes on holding it runs elsewhere (on another session bus, or with none).
+    if (claim == ClockService::Claim::Owned)
+        lock->waitWhileHeldElsewhere(EndingWait);
+    if (lock->state() == InstanceLock::State::HeldElsewhere) {
+        if (lock->holder())
+            std::fprintf(stderr, "tiktak: already running as process %lld\n", static_cast<long long>(lock->holder()));
         else
             std::fprintf(stderr, "tiktak: already running\n");
         return 0;
@@ -129,6 +153,9 @@ int main(int argc, char *argv[])
 
     ExitSignals exitSignals;
     QObject::connect(&exitSignals, &ExitSignals::exitRequested, &F_clock, &QWidget::close);
+    // From the moment the clock is closed, a clock started now finds the name free (and waits for
+    // the lock) instead of giving way to one that is ending.
+    QObject::connect(&F_clock, &TF_clock::closing, &F_clock, [&service] { service.withdraw(); });
     // The settings, the face among them, are restored while the window is still hidden, so that
     // the parts the face shows wait with the others; a clock that gave way above never read them,
     // and so never writes them.
@@ -153,6 +180,7 @@ int main(int argc, char *argv[])
         [&silent] { return !silent; },
         [&F_clock](const QTime &time) { ErrorBox::guard([&] { F_clock.SayTime(time); }); },
         [&F_clock] { ErrorBox::guard([&] { F_clock.Kroz1_Image4Click(); }); },
+        [] { return ExitSignals::received(); },
     });
     const int code = app.exec();
     service.withdraw();

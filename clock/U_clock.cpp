@@ -593,6 +593,7 @@ bool TF_clock::event(QEvent *event)
 void TF_clock::closeEvent(QCloseEvent *event)
 {
     event->accept();
+    Q_EMIT closing();
     qApp->quit();
 }
 

@@ -130,6 +130,8 @@ Q_SIGNALS:
     // until the window manager has mapped it; or, for a window never painted (never shown, or
     // wholly covered), a few seconds after it was made.
     void windowUp();
+    // When the clock has been closed, just before the application is asked to quit.
+    void closing();
 
 protected:
     void showEvent(QShowEvent *event) override;

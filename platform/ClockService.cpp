@@ -44,13 +44,6 @@ ClockService::~ClockService()
     withdraw();
     m_thread.quit();
     m_thread.wait();
-    // Answered while no clock is attached: each is refused.
-    QMutexLocker locker(&m_mutex);
-    m_attached = false;
-    const auto waiting = std::exchange(m_waiting, {});
-    locker.unlock();
-    for (const auto &reply : waiting)
-        reply();
 }
 
 ClockService::Claim ClockService::claim()
@@ -102,9 +95,15 @@ void ClockService::withdraw()
 {
     QMutexLocker locker(&m_mutex);
     m_attached = false; // calls on their way are refused from now on, the clock no longer asked
-    if (!std::exchange(m_registered, false))
-        return;
+    m_withdrawn = true;
+    const bool registered = std::exchange(m_registered, false);
+    // Those that waited for the clock to be attached: answered while none is, each is refused.
+    const auto waiting = std::exchange(m_waiting, {});
     locker.unlock();
+    for (const auto &reply : waiting)
+        reply();
+    if (!registered)
+        return;
     QDBusConnection bus = QDBusConnection::sessionBus();
     bus.unregisterService(busName());
     bus.unregisterObject(QString::fromLatin1(ObjectPath));
@@ -116,7 +115,8 @@ bool ClockService::isRunning()
     return bus.isConnected() && bus.interface() && bus.interface()->isServiceRegistered(busName()).value();
 }
 
-bool ClockService::callRunning(const QString &method, const QVariantList &arguments, QString *error, int timeoutMs)
+bool ClockService::callRunning(const QString &method, const QVariantList &arguments, QString *error, int timeoutMs,
+                               bool *ending)
 {
     QDBusMessage call = QDBusMessage::createMethodCall(busName(), QString::fromLatin1(ObjectPath),
                                                        QString::fromLatin1(Interface), method);
@@ -127,6 +127,8 @@ bool ClockService::callRunning(const QString &method, const QVariantList &argume
         return true;
     if (error)
         *error = reply.errorMessage().isEmpty() ? reply.errorName() : reply.errorMessage();
+    if (ending)
+        *ending = reply.errorName() == QLatin1String(EndingError);
     return false;
 }
 
@@ -187,12 +189,12 @@ void ClockService::answer(std::function<Decision()> decide)
     setDelayedReply(true);
     const QDBusMessage call = message();
     QDBusConnection bus = connection();
-    // Run with the clock attached, or once the service ends without it.
+    // Run with the clock attached, or at once when it is ending (refused then).
     auto reply = [this, call, bus, decide = std::move(decide)]() mutable {
         QMutexLocker locker(&m_mutex);
-        Decision decision = m_attached
+        Decision decision = m_attached && !(m_clock.ending && m_clock.ending())
             ? decide()
-            : Decision{Refusal{Failed, QStringLiteral("The clock is ending")}, {}};
+            : Decision{Refusal{QString::fromLatin1(EndingError), QStringLiteral("The clock is ending")}, {}};
         locker.unlock();
         bus.send(decision.refusal ? call.createErrorReply(decision.refusal->name, decision.refusal->message)
                                   : call.createReply());
@@ -200,7 +202,7 @@ void ClockService::answer(std::function<Decision()> decide)
             QMetaObject::invokeMethod(m_home, std::move(decision.action), Qt::QueuedConnection);
     };
     QMutexLocker locker(&m_mutex);
-    if (!m_attached) {
+    if (!m_attached && !m_withdrawn) {
         m_waiting.append(std::move(reply));
         return;
     }

@@ -9,7 +9,9 @@
 //
 // Calls are answered on a thread of the service's own, since a speech holds the program's thread
 // for seconds at a time; what they ask for is then done on the program's thread, as soon as it
-// handles events. Calls that come before the clock is attached are answered once it is.
+// handles events. Calls that come before the clock is attached are answered once it is; once the
+// clock is ending, every call is refused at once with EndingError, so that a clock started then
+// knows to wait for the name rather than give way.
 #pragma once
 
 #include <QDBusContext>
@@ -34,6 +36,8 @@ public:
     static constexpr char BusName[] = "io.github.tiktak_clock.tiktak";
     static constexpr char ObjectPath[] = "/io/github/tiktak_clock/tiktak";
     static constexpr char Interface[] = "org.freedesktop.Application";
+    // The refusal of a clock that is ending.
+    static constexpr char EndingError[] = "io.github.tiktak_clock.tiktak.Error.Ending";
 
     // What the service asks of the clock: hasVoice on the service's thread, the others on the
     // thread that made the service.
@@ -43,6 +47,9 @@ public:
         std::function<bool()> hasVoice;             // false once preparing the voice has failed
         std::function<void(const QTime &)> sayTime; // an invalid time: the time now
         std::function<void()> showAlarms;           // the alarm list window
+        // True once the clock has been asked to end, before its thread has got to it: from then
+        // on calls are refused. Asked on the service's thread.
+        std::function<bool()> ending;
     };
 
     enum class Claim {
@@ -66,15 +73,16 @@ public:
     void attach(Clock clock);
 
     // Leaves the bus, name and object, as the clock ends: calls made from now on find no clock,
-    // and those on their way are refused without asking it.
+    // and those on their way or waiting for the clock are refused at once, without asking it.
     void withdraw();
 
     // Whether a process owns the name on the session bus.
     static bool isRunning();
     // Calls `method` of the interface on the name's owner, never starting one through D-Bus
-    // activation. True when it answered without an error; otherwise false, with why in *error.
+    // activation. True when it answered without an error; otherwise false, with why in *error
+    // and, in *ending, whether the refusal was EndingError.
     static bool callRunning(const QString &method, const QVariantList &arguments, QString *error = nullptr,
-                            int timeoutMs = 3000);
+                            int timeoutMs = 3000, bool *ending = nullptr);
 
 public Q_SLOTS:
     Q_SCRIPTABLE void Activate(const QVariantMap &platformData);
@@ -105,6 +113,7 @@ private:
     QMutex m_mutex; // guards what follows, shared by both threads
     Clock m_clock;
     bool m_attached = false;
+    bool m_withdrawn = false; // the clock is ending: no call waits any more
     bool m_registered = false;
     QList<std::function<void()>> m_waiting; // answers waiting for the clock
     std::future<Claim> m_claim;

@@ -2,6 +2,7 @@
 
 #include <QSocketNotifier>
 
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <sys/socket.h>
@@ -10,9 +11,12 @@
 namespace {
 
 int signalSockets[2] = {-1, -1};
+std::atomic<bool> signalReceived = false;
+static_assert(std::atomic<bool>::is_always_lock_free, "set in a signal handler");
 
 void onSignal(int number)
 {
+    signalReceived = true;
     const char byte = char(number);
     const int saved = errno;
     [[maybe_unused]] const ssize_t n = ::write(signalSockets[1], &byte, 1);
@@ -38,6 +42,11 @@ ExitSignals::ExitSignals(QObject *parent)
     action.sa_flags = SA_RESTART;
     for (int number : {SIGTERM, SIGINT, SIGHUP})
         sigaction(number, &action, nullptr);
+}
+
+bool ExitSignals::received()
+{
+    return signalReceived;
 }
 
 ExitSignals::~ExitSignals()

@@ -12,6 +12,10 @@ public:
     explicit ExitSignals(QObject *parent = nullptr);
     ~ExitSignals() override;
 
+    // Whether one of the signals has come, from the moment it came: true before exitRequested has
+    // been emitted, on any thread.
+    static bool received();
+
 Q_SIGNALS:
     void exitRequested(int signalNumber);
 };

@@ -4,7 +4,10 @@
 // into the file for the one that gives way to name.
 #pragma once
 
+#include <QByteArray>
 #include <QString>
+
+#include <chrono>
 
 class InstanceLock
 {
@@ -21,11 +24,19 @@ public:
     InstanceLock(const InstanceLock &) = delete;
     InstanceLock &operator=(const InstanceLock &) = delete;
 
+    // While another process holds the lock, asks for it again every 10 ms, for `within` at most:
+    // a clock that is ending holds it until its process is gone.
+    State waitWhileHeldElsewhere(std::chrono::milliseconds within);
+
     State state() const { return m_state; }
     // The process id the holder wrote, when another holds the lock; 0 when it wrote none.
     qint64 holder() const { return m_holder; }
 
 private:
+    // One attempt: Held, HeldElsewhere (the file closed again) or Unavailable.
+    void tryLock();
+
+    QByteArray m_path;
     int m_fd = -1;
     State m_state = State::Unavailable;
     qint64 m_holder = 0;

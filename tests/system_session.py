@@ -6,6 +6,8 @@ openbox), the private session bus and sound server of with-pulse.sh:
    the clock's application interface says a given time, shows the alarm list and refuses bad
    calls without speaking; tiktak-say hands its speech to the clock; a clock killed with -9
    leaves neither name nor lock in the way;
+   a start while the running clock ends (SIGTERM sent, idle or while it speaks, and the new one
+   started up to 0.6 s later) leaves the new clock running, round after round;
 2. a clock that has no voice refuses to say the time, and tiktak-say then speaks by itself, as it
    does with no clock at all;
 3. the installed bus service starts the clock for each action of the menu entry;
@@ -16,6 +18,7 @@ openbox), the private session bus and sound server of with-pulse.sh:
 """
 import configparser
 import os
+import random
 import shutil
 import signal
 import socket
@@ -241,6 +244,91 @@ def one_per_session(binary, say, env, config):
         stop(second, signal.SIGKILL)
 
 
+def clock_window(pid):
+    """The clock's visible window of the process now, or None."""
+    for w in xdotool("search", "--onlyvisible", "--pid", str(pid)).split():
+        if "Geometry: 187x" in xdotool("getwindowgeometry", w):
+            return w
+    return None
+
+
+def start_while_quitting(binary, env, config, rounds=12, spread=0.6):
+    """Each round sends the running clock SIGTERM and then starts a new one at a delay spread over
+    0..`spread` s. In every other round the old clock is saying the time when SIGTERM comes, so
+    that its end lasts the rest of the speech (over a second) instead of tens of milliseconds: the
+    new one starts before the old one has got to the signal, or while it writes its files and
+    releases its voice with the lock still held. The user asked the old clock to end before the
+    new one started, so the new one must be the clock afterwards: running, mapped, owning the name
+    and holding the lock, with nothing said on its standard error; the old one ends with 0. The new
+    one is the old one of the next round."""
+    seed = random.randrange(1 << 30)
+    rng = random.Random(seed)
+    delays = [(k + rng.random()) * spread / rounds for k in range(rounds)]
+    rng.shuffle(delays)
+    clock, w = start(binary, env)
+    check(w is not None, "the first clock of the start-while-ending rounds maps")
+    faults, ends, overlaps = [], {False: [], True: []}, 0
+    try:
+        for k, delay in enumerate(delays):
+            old, speaking = clock, k % 2 == 0
+            if speaking:
+                gdbus("ActivateAction", "say-time", "[<'14:30'>]", "{}")
+                time.sleep(0.2)  # under way: the hour is being said
+            os.kill(old.pid, signal.SIGTERM)
+            sent = time.time()
+            ended = None  # seconds after SIGTERM at which the old clock was seen gone
+
+            def watch(until):
+                nonlocal ended
+                while True:
+                    if ended is None and old.poll() is not None:
+                        ended = time.time() - sent
+                    if time.time() >= until:
+                        return
+                    time.sleep(0.002)
+
+            watch(sent + delay)
+            err = tempfile.TemporaryFile()
+            clock = subprocess.Popen([binary], env=env, stderr=err)
+            started = time.time() - sent
+            w = None
+            deadline = time.time() + 15
+            # Until the old clock is gone and the new one has either mapped or ended.
+            while time.time() < deadline and (ended is None or (clock.poll() is None and w is None)):
+                watch(time.time() + 0.01)
+                if ended is not None:
+                    w = clock_window(clock.pid)
+            if ended is not None:
+                ends[speaking].append(ended)
+                overlaps += started < ended
+            err.seek(0)
+            said = err.read().decode(errors="replace").strip()
+            state = "new clock %s, exit code %s, window %s, name owned by %s, lock held by %s, old clock %s " \
+                "(exit code %s, gone %s s after SIGTERM), stderr %r" % (
+                    clock.pid, clock.poll(), w, owner_pid(), lock_pid(config), old.pid, old.poll(),
+                    "%.3f" % ended if ended is not None else "never", said)
+            if not (clock.poll() is None and w is not None and owner_pid() == clock.pid
+                    and lock_pid(config) == clock.pid and old.poll() == 0 and not said):
+                faults.append("round %d (%s), started %.3f s after SIGTERM: %s"
+                              % (k + 1, "speaking" if speaking else "idle", started, state))
+                stop(old, signal.SIGKILL)
+                if clock.poll() is not None or w is None:  # none left: the next round needs a clock
+                    stop(clock, signal.SIGKILL)
+                    clock, w = start(binary, env)
+        print("start-while-ending rounds (seed %d): new clocks started %.3f..%.3f s after SIGTERM; the old clock "
+              "was gone after %s s when idle, %s s when speaking" % (
+                  seed, min(delays), max(delays), ["%.3f" % e for e in ends[False]],
+                  ["%.3f" % e for e in ends[True]]))
+        for fault in faults:
+            print("  " + fault)
+        check(not faults, "%d rounds of SIGTERM to the clock and a new start up to %.1f s later: the new clock runs "
+              "after each (%d did not)" % (rounds, spread, len(faults)))
+        check(overlaps >= rounds // 3, "in %d of the rounds the new clock started before the old one was gone"
+              % overlaps)
+    finally:
+        stop(clock, signal.SIGKILL)
+
+
 def no_voice(binary, say, env):
     clock = subprocess.Popen([binary], env=dict(env, PULSE_SERVER="unix:/nonexistent/pulse"))
     try:
@@ -374,6 +462,7 @@ def main():
         f.write("[Check_alarm]\n1_=0\n15_=0\n30_=0\n")
     try:
         one_per_session(binary, say, env, config)
+        start_while_quitting(binary, env, config)
         no_voice(binary, say, env)
         activation(binary, data, env)
         without_bus(binary, env, home)
