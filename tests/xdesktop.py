@@ -27,15 +27,31 @@ def summary():
 
 
 def start_display():
-    """Xvfb on a free display number, and openbox on it."""
+    """Xvfb on a free display number, and openbox on it. A window manager that manages nothing
+    gets one more try on a display of its own; what a failed try started is ended, so that no
+    server is left holding the test's output open."""
+    for attempt in (1, 2):
+        started = []
+        try:
+            return _start_display(started)
+        except RuntimeError:
+            end_processes(*reversed(started))
+            if attempt == 2:
+                raise
+    return None
+
+
+def _start_display(started):
     r, w = os.pipe()
     xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(w), "-screen", "0", "1024x768x24", "-nolisten", "tcp"],
                             pass_fds=[w], stderr=subprocess.DEVNULL)
+    started.append(xvfb)
     os.close(w)
     with os.fdopen(r) as f:
         display = ":" + f.readline().strip()
     os.environ["DISPLAY"] = display
     wm = subprocess.Popen(["openbox", "--sm-disable"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    started.append(wm)
     for _ in range(100):  # wait until the window manager owns the screen
         if "_NET_SUPPORTING_WM_CHECK" in xprop("-root"):
             break
