@@ -92,10 +92,10 @@ TSettingsForm::TSettingsForm(QWidget *parent)
 
     RecurringGroup = new QGroupBox(QStringLiteral("запуск .... "), Panel1);
     EverydayRadio = radio(QStringLiteral("Ежедневно"),
-                          {QStringLiteral("    Сообщение будет "), QStringLiteral("запускатся ежедневно")},
+                          {QStringLiteral("    Сообщение будет "), QStringLiteral("запускаться ежедневно")},
                           RecurringGroup, QRect(2, 11, 97, 13));
     WeeklyRadio = radio(QStringLiteral("День недели"),
-                        {QStringLiteral("Сообщение будет запускатся "), QStringLiteral("             только в "),
+                        {QStringLiteral("Сообщение будет запускаться "), QStringLiteral("             только в "),
                          QStringLiteral("определенные дни недели")},
                         RecurringGroup, QRect(2, 25, 87, 13));
     DateRadio = radio(QStringLiteral("Дата"),
@@ -106,13 +106,13 @@ TSettingsForm::TSettingsForm(QWidget *parent)
     EverydayRadio->setChecked(true);
     WeeklyCombo = comboBox({QStringLiteral("Воскресенье"), QStringLiteral("Понедельник"), QStringLiteral("Вторник"),
                             QStringLiteral("Среда"), QStringLiteral("Четверг"), QStringLiteral("Пятница"),
-                            QStringLiteral("Субота")},
+                            QStringLiteral("Суббота")},
                            small, RecurringGroup, QRect(88, 22, 89, 20));
     WeeklyCombo->setAccessibleName(QStringLiteral("День недели"));
     MonthCombo = comboBox({QStringLiteral("Январь"), QStringLiteral("Февраль"), QStringLiteral("Март"),
                            QStringLiteral("Апрель"), QStringLiteral("Май"), QStringLiteral("Июнь"),
                            QStringLiteral("Июль"), QStringLiteral("Август"), QStringLiteral("Сентябрь"),
-                           QStringLiteral("Октябрь"), QStringLiteral("Ноября"), QStringLiteral("Декабрь")},
+                           QStringLiteral("Октябрь"), QStringLiteral("Ноябрь"), QStringLiteral("Декабрь")},
                           small, RecurringGroup, QRect(88, 37, 89, 20));
     MonthCombo->setToolTip(QStringLiteral("Месяц"));
     MonthCombo->setAccessibleName(QStringLiteral("Месяц"));

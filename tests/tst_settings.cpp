@@ -121,7 +121,7 @@ private Q_SLOTS:
         QTest::newRow("Sunday 1 December, just after midnight")
             << QDateTime(QDate(2024, 12, 1), QTime(0, 5, 59)) << "00:05" << "Воскресенье" << "Декабрь";
         QTest::newRow("Saturday 30 November, last minute")
-            << QDateTime(QDate(2024, 11, 30), QTime(23, 59, 59)) << "23:59" << "Субота" << "Ноября";
+            << QDateTime(QDate(2024, 11, 30), QTime(23, 59, 59)) << "23:59" << "Суббота" << "Ноябрь";
     }
 
     void newDialog()
@@ -165,7 +165,7 @@ private Q_SLOTS:
         QVERIFY(!(form.windowFlags() & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint)));
         QVERIFY(form.OkBtn->isDefault());
         QCOMPARE(form.WeeklyRadio->toolTip(),
-                 QStringLiteral("Сообщение будет запускатся \n             только в \nопределенные дни недели"));
+                 QStringLiteral("Сообщение будет запускаться \n             только в \nопределенные дни недели"));
         const QRect screen = QGuiApplication::primaryScreen()->geometry();
         QVERIFY((form.geometry().center() - screen.center()).manhattanLength() <= 2);
 
@@ -246,7 +246,7 @@ private Q_SLOTS:
         QTest::addColumn<QDate>("calendar");
         QTest::newRow("31 January, Февраль") << QDate(2024, 1, 31) << int(Qt::Key_Down) << QDate(2024, 2, 1);
         QTest::newRow("15 March, Апрель") << QDate(2024, 3, 15) << int(Qt::Key_Down) << QDate(2024, 4, 1);
-        QTest::newRow("31 December, Ноября") << QDate(2023, 12, 31) << int(Qt::Key_Up) << QDate(2023, 11, 1);
+        QTest::newRow("31 December, Ноябрь") << QDate(2023, 12, 31) << int(Qt::Key_Up) << QDate(2023, 11, 1);
         QTest::newRow("31 January, Январь again") << QDate(2024, 1, 31) << 0 << QDate(2024, 1, 31);
     }
 
