@@ -104,6 +104,10 @@ int TAlarm::DueMinuteOn(const QDate &day) const
         onDay = weekdayNumber(day) == Recurring;
     else if (Recurring == OneDate)
         onDay = Time.day == TDateTime::fromDate(day).day;
+    else if (Recurring == Workdays)
+        onDay = day.dayOfWeek() <= Qt::Friday;
+    else if (Recurring == Weekends)
+        onDay = day.dayOfWeek() >= Qt::Saturday;
     if (!onDay)
         return -1;
     // An alarm set inside the hour that the change to summer time skips is due in the first
@@ -126,7 +130,7 @@ qint64 TAlarm::LatestDueBetween(qint64 after, qint64 before) const
         const qint64 due = dueOn(Time.date());
         return inside(due) ? due : NotChecked;
     }
-    if (Recurring > 7)
+    if (Recurring > Weekends)
         return NotChecked;
     // The days from the last back to the first of the span; any eight days in a row hold every
     // weekday, so no rule needs more.

@@ -15,9 +15,11 @@ class TAlarm
 {
 public:
     // Repeat rule: 0 every day; 1..7 one weekday (1 Sunday .. 7 Saturday); 8 one date (the date
-    // part of Time); any other value never.
+    // part of Time); 9 Monday to Friday; 10 Saturday and Sunday; any other value never, and it is
+    // kept as it is.
     static constexpr quint16 EveryDay = 0;
     static constexpr quint16 OneDate = 8;
+    static constexpr quint16 Workdays = 9, Weekends = 10;
 
     bool Shown = false;   // the reminder was shown in the current due minute; never saved
     QString Message;

@@ -20,6 +20,7 @@
 #include <QRadioButton>
 
 #include <algorithm>
+#include <iterator>
 
 namespace {
 
@@ -51,6 +52,17 @@ QComboBox *comboBox(const QStringList &items, const QFont &font, QWidget *parent
     c->setFont(font);
     c->setGeometry(place);
     return c;
+}
+
+// The repeat rule of each entry of the weekday list: the seven days, Sunday first, then Monday to
+// Friday and Saturday with Sunday.
+constexpr quint16 WeeklyRules[] = {1, 2, 3, 4, 5, 6, 7, TAlarm::Workdays, TAlarm::Weekends};
+
+// The weekday list's entry for a repeat rule, or -1 when the list has none.
+int weeklyIndex(quint16 rule)
+{
+    const auto *found = std::find(std::begin(WeeklyRules), std::end(WeeklyRules), rule);
+    return found == std::end(WeeklyRules) ? -1 : int(found - std::begin(WeeklyRules));
 }
 
 } // namespace
@@ -92,10 +104,10 @@ TSettingsForm::TSettingsForm(QWidget *parent)
 
     RecurringGroup = new QGroupBox(QStringLiteral("запуск .... "), Panel1);
     EverydayRadio = radio(QStringLiteral("Ежедневно"),
-                          {QStringLiteral("    Сообщение будет "), QStringLiteral("запускатся ежедневно")},
+                          {QStringLiteral("    Сообщение будет "), QStringLiteral("запускаться ежедневно")},
                           RecurringGroup, QRect(2, 11, 97, 13));
     WeeklyRadio = radio(QStringLiteral("День недели"),
-                        {QStringLiteral("Сообщение будет запускатся "), QStringLiteral("             только в "),
+                        {QStringLiteral("Сообщение будет запускаться "), QStringLiteral("             только в "),
                          QStringLiteral("определенные дни недели")},
                         RecurringGroup, QRect(2, 25, 87, 13));
     DateRadio = radio(QStringLiteral("Дата"),
@@ -106,13 +118,13 @@ TSettingsForm::TSettingsForm(QWidget *parent)
     EverydayRadio->setChecked(true);
     WeeklyCombo = comboBox({QStringLiteral("Воскресенье"), QStringLiteral("Понедельник"), QStringLiteral("Вторник"),
                             QStringLiteral("Среда"), QStringLiteral("Четверг"), QStringLiteral("Пятница"),
-                            QStringLiteral("Субота")},
+                            QStringLiteral("Суббота"), QStringLiteral("По будням"), QStringLiteral("По выходным")},
                            small, RecurringGroup, QRect(88, 22, 89, 20));
     WeeklyCombo->setAccessibleName(QStringLiteral("День недели"));
     MonthCombo = comboBox({QStringLiteral("Январь"), QStringLiteral("Февраль"), QStringLiteral("Март"),
                            QStringLiteral("Апрель"), QStringLiteral("Май"), QStringLiteral("Июнь"),
                            QStringLiteral("Июль"), QStringLiteral("Август"), QStringLiteral("Сентябрь"),
-                           QStringLiteral("Октябрь"), QStringLiteral("Ноября"), QStringLiteral("Декабрь")},
+                           QStringLiteral("Октябрь"), QStringLiteral("Ноябрь"), QStringLiteral("Декабрь")},
                           small, RecurringGroup, QRect(88, 37, 89, 20));
     MonthCombo->setToolTip(QStringLiteral("Месяц"));
     MonthCombo->setAccessibleName(QStringLiteral("Месяц"));
@@ -200,9 +212,9 @@ void TSettingsForm::AlarmToForm(const TAlarm &alarm)
     SoundCheck->setChecked(alarm.PlaySound);
     if (alarm.Recurring == TAlarm::EveryDay) {
         EverydayRadio->setChecked(true);
-    } else if (alarm.Recurring >= 1 && alarm.Recurring <= 7) {
+    } else if (const int entry = weeklyIndex(alarm.Recurring); entry >= 0) {
         WeeklyRadio->setChecked(true);
-        WeeklyCombo->setCurrentIndex(alarm.Recurring - 1);
+        WeeklyCombo->setCurrentIndex(entry);
     } else if (alarm.Recurring == TAlarm::OneDate) {
         DateRadio->setChecked(true);
         Calendar->setDate(alarm.Time.date());
@@ -219,7 +231,7 @@ void TSettingsForm::FormToAlarm(TAlarm &alarm) const
     if (EverydayRadio->isChecked()) {
         alarm.Recurring = TAlarm::EveryDay;
     } else if (WeeklyRadio->isChecked()) {
-        alarm.Recurring = quint16(WeeklyCombo->currentIndex() + 1);
+        alarm.Recurring = WeeklyRules[WeeklyCombo->currentIndex()];
     } else {
         alarm.Recurring = TAlarm::OneDate;
         alarm.Time = TDateTime::combine(TDateTime::fromDate(Calendar->date()), alarm.Time);

@@ -1,5 +1,6 @@
 // The alarm editor: the modal dialog in which the user sets up one alarm's message, time of day,
-// sound switch and repeat rule (every day, one weekday, or one date picked in a month calendar).
+// sound switch and repeat rule (every day, one weekday, Monday to Friday, Saturday and Sunday, or
+// one date picked in a month calendar).
 #pragma once
 
 #include <QDialog>
@@ -44,7 +45,8 @@ public:
     QRadioButton *EverydayRadio;
     QRadioButton *WeeklyRadio;
     QRadioButton *DateRadio;
-    QComboBox *WeeklyCombo;      // index 0 Sunday .. 6 Saturday: the repeat rule less one
+    QComboBox *WeeklyCombo;      // index 0 Sunday .. 6 Saturday (the repeat rule less one), then
+                                 // 7 Monday to Friday (rule 9), 8 Saturday and Sunday (rule 10)
     QComboBox *MonthCombo;       // index 0 January .. 11 December
     QLineEdit *YearEdit;         // read-only: shows YearUpDown's value
     UpDown *YearUpDown;

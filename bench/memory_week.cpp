@@ -51,7 +51,7 @@ int main(int argc, char *argv[])
     for (quint16 weekday = 1; weekday <= 7; ++weekday)
         run.addAlarm(QStringLiteral("день %1").arg(weekday), QTime(8, weekday), weekday);
     run.addAlarm(QStringLiteral("в среду"), QTime(0, 0), 8, monday.addDays(2));
-    run.addAlarm(QStringLiteral("никогда"), QTime(7, 30), 9);
+    run.addAlarm(QStringLiteral("никогда"), QTime(7, 30), 11);
 
     // Printed before the first snapshot, so that the output's buffer is there from the start.
     std::printf("a week from Monday %s, every switch on, %d alarms\n",

@@ -150,14 +150,14 @@ TF_clock::TF_clock(PiecePlayer *player, QWidget *parent)
     N3 = makeItem(QStringLiteral("Будильники"));
     N6 = makeItem(QStringLiteral("Настройки"));
     N5 = RxPopupMenu1->addSeparator();
-    N151 = makeItem(QStringLiteral("Говрить каждые 15 мин"));
-    N301 = makeItem(QStringLiteral("Говрить каждые 30 мин"));
-    N8 = makeItem(QStringLiteral("Говрить каждый час"));
+    N151 = makeItem(QStringLiteral("Говорить каждые 15 мин"));
+    N301 = makeItem(QStringLiteral("Говорить каждые 30 мин"));
+    N8 = makeItem(QStringLiteral("Говорить каждый час"));
     N7 = RxPopupMenu1->addSeparator();
     N10 = makeItem(QStringLiteral("Электронные"));
     N9 = makeItem(QStringLiteral("Аналоговые"));
     N11 = RxPopupMenu1->addSeparator();
-    N4 = makeItem(QStringLiteral("Опрограмме"));
+    N4 = makeItem(QStringLiteral("О программе"));
     N1 = makeItem(QStringLiteral("Выход"));
     for (QAction *a : {N151, N301, N8, N10, N9}) {
         a->setCheckable(true);

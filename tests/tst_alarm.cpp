@@ -272,7 +272,24 @@ private Q_SLOTS:
         oneDate("one date, the day before", at(tuesday.addDays(-1), 7, 5, 0), false);
         oneDate("one date, a year later", at(tuesday.addYears(1), 7, 5, 0), false);
 
-        for (int never : {9, 42, 65535})
+        // Monday to Friday and Saturday with Sunday over the week from Sunday 3 March, each day's
+        // letter where the rule has it due, Sunday first.
+        const struct
+        {
+            int rule;
+            const char *week;
+        } spans[] = {{TAlarm::Workdays, "-MTWTF-"}, {TAlarm::Weekends, "S-----S"}};
+        for (const auto &span : spans) {
+            for (int offset = 0; offset < 7; ++offset) {
+                const QDate day = QDate(2024, 3, 3).addDays(offset);
+                QTest::addRow("rule %d on %s", span.rule, qPrintable(day.toString(Qt::ISODate)))
+                    << "07:05" << span.rule << QDate() << at(day, 7, 5, 10) << (span.week[offset] != '-');
+            }
+        }
+        QTest::newRow("Monday to Friday, its day, other minute")
+            << "07:05" << 9 << QDate() << at(tuesday, 7, 6, 0) << false;
+
+        for (int never : {11, 42, 65535})
             QTest::addRow("never: %d", never) << "07:05" << never << tuesday << at(tuesday, 7, 5, 0) << false;
     }
 
@@ -371,7 +388,22 @@ private Q_SLOTS:
         row("one date in the span", 8, tuesday.addDays(1), "check", at(0, 8, 0), at(3, 9, 0), {late("06.03.2024 в 07:05")});
         row("one date before the span", 8, tuesday.addDays(-4), "check", at(0, 8, 0), at(3, 9, 0), {});
         row("one date after the span", 8, tuesday.addDays(5), "check", at(0, 8, 0), at(3, 9, 0), {});
-        row("never due", 9, {}, "check", at(-3, 8, 0), at(3, 9, 0), {});
+        row("never due", 11, {}, "check", at(-3, 8, 0), at(3, 9, 0), {});
+        // Friday 8, Saturday 9, Sunday 10 and Monday 11 March; 9 is Monday to Friday, 10 Saturday
+        // and Sunday.
+        row("Monday to Friday, asleep from Friday evening to Monday", 9, {}, "check", at(3, 20, 0), at(6, 9, 0),
+            {late("сегодня в 07:05")});
+        row("Monday to Friday, asleep from Friday 08:00 to Sunday", 9, {}, "check", at(3, 8, 0), at(5, 20, 0), {});
+        row("Monday to Friday, a week asleep: Friday's", 9, {}, "check", at(-1, 8, 0), at(5, 9, 0),
+            {late("08.03.2024 в 07:05")});
+        row("Monday to Friday, woken on Monday in its minute", 9, {}, "check", at(3, 20, 0), at(6, 7, 5, 10), {daily});
+        row("Saturday and Sunday, asleep from Friday 08:00 to Sunday", 10, {}, "check", at(3, 8, 0), at(5, 20, 0),
+            {late("сегодня в 07:05")});
+        row("Saturday and Sunday, asleep from Friday evening to Monday", 10, {}, "check", at(3, 20, 0), at(6, 9, 0),
+            {late("вчера в 07:05")});
+        row("Saturday and Sunday, asleep from Monday to Friday", 10, {}, "check", at(-1, 8, 0), at(3, 9, 0), {});
+        row("Saturday and Sunday, asleep to Tuesday: Sunday's", 10, {}, "check", at(0, 8, 0), at(7, 9, 0),
+            {late("10.03.2024 в 07:05")});
         // Shown in its minute, asleep until the same minute a day later: shown again, in time.
         // Woken just before its minute after a day asleep: yesterday's late, then today's in time.
         row("late, then in time a second on", 0, {}, "check", at(-1, 7, 4), at(0, 7, 4, 59),
@@ -637,6 +669,8 @@ private Q_SLOTS:
                                                 "Date=01.04.2024\n");
         QTest::newRow("weekday") << "x" << "00:00" << true << 7 << QDate()
                                  << QByteArray("[Alarm7]\nMessage=x\nTime=00:00\nPlaySound=1\nRecurring=7\n");
+        QTest::newRow("Monday to Friday") << "x" << "06:45" << false << 9 << QDate()
+                                          << QByteArray("[Alarm7]\nMessage=x\nTime=06:45\nPlaySound=0\nRecurring=9\n");
         QTest::newRow("never due, written unchanged")
             << "x" << "23:59" << true << 65535 << QDate()
             << QByteArray("[Alarm7]\nMessage=x\nTime=23:59\nPlaySound=1\nRecurring=65535\n");

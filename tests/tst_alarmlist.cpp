@@ -484,6 +484,42 @@ private Q_SLOTS:
         QCOMPARE(m_errors, QStringList{});
     }
 
+    // Monday to Friday and Saturday with Sunday from the file: checked on their days, late over
+    // a sleep, and through the editor back into the file with their rules.
+    void workdaysAndWeekends()
+    {
+        writeAlarms("[Global Options]\nAlarmCount=2\n"
+                    "[Alarm1]\nMessage=Будни\nTime=07:05\nRecurring=9\n"
+                    "[Alarm2]\nMessage=Выходные\nTime=07:05\nRecurring=10\n");
+        TForm1 form;
+        TFrame3 &frame = *form.Frame31;
+        frame.Timer1Timer(); // Monday 07:05:10
+        QCOMPARE(m_reminders, QStringList{"07:05Будни"});
+
+        frame.AlarmList->setItemIndex(1);
+        QString entry;
+        answerEditor([&entry](TSettingsForm &e) {
+            entry = e.WeeklyRadio->isChecked() ? e.WeeklyCombo->currentText() : QStringLiteral("not weekly");
+            e.MessageEdit->setText(QStringLiteral("Отдых"));
+        });
+        frame.EditBtn->click();
+        QCOMPARE(entry, QStringLiteral("По выходным"));
+        QList<int> rules;
+        AlarmFile(alarmsPath()).read([&](TAlarm *alarm) {
+            rules << alarm->Recurring;
+            delete alarm;
+        });
+        QCOMPARE(rules, (QList<int>{9, 10}));
+        QCOMPARE(fileTexts(), (QStringList{"07:05Будни", "07:05Отдых"}));
+
+        // Asleep from Monday to Saturday's minute: Friday's late, Saturday's in time.
+        m_reminders.clear();
+        setNow(QDateTime(QDate(2026, 12, 19), QTime(7, 5, 20)));
+        frame.Timer1Timer();
+        QCOMPARE(m_reminders, (QStringList{"07:05Будни\nПропущенное напоминание: вчера в 07:05", "07:05Отдых"}));
+        QCOMPARE(m_errors, QStringList{});
+    }
+
     // An alarm added after its time today is not due late, in this run nor, after kill -9, in
     // the next: the alarm file's write keeps the moment of the latest check.
     void addedAfterItsTime()

@@ -7,6 +7,7 @@
 #include "controls/ErrorBox.h"
 #include "controls/GlyphLabel.h"
 #include "controls/LedLabel.h"
+#include "controls/MarginMenu.h"
 #include "controls/PaintBox.h"
 #include "platform/PlatformError.h"
 #include "platform/Rounding.h"
@@ -441,6 +442,19 @@ private Q_SLOTS:
         QEvent activate(QEvent::WindowActivate);
         QApplication::sendEvent(&clock, &activate);
         QCOMPARE(clock.N151->isChecked(), checks[0] == u'1');
+    }
+
+    // The menu's items in order, a separator as "-": the keyboard reaches each by its place.
+    void menuItems()
+    {
+        RecordingPlayer player;
+        TF_clock clock(&player);
+        QStringList items;
+        for (const QAction *a : clock.RxPopupMenu1->actions())
+            items << (a->isSeparator() ? QStringLiteral("-") : a->text());
+        QCOMPARE(items, (QStringList{"Сказать время", "Будильники", "Настройки", "-", "Говорить каждые 15 мин",
+                                     "Говорить каждые 30 мин", "Говорить каждый час", "-", "Электронные", "Аналоговые",
+                                     "-", "О программе", "Выход"}));
     }
 
     // Centred for the designed 187 x 128 with halves to even: 800 x 600 gives 306.5 → 306.

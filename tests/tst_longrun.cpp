@@ -17,7 +17,7 @@ struct AlarmRow
 {
     const char *message;
     QTime time;
-    quint16 recurring; // 0 every day, 1 Sunday .. 7 Saturday, 8 the date
+    quint16 recurring; // 0 every day, 1 Sunday .. 7 Saturday, 8 the date, 9 Monday to Friday, 10 Saturday and Sunday
     QDate date;
     bool ticked = true;
 };
@@ -42,7 +42,7 @@ const QList<AlarmRow> WeekAlarms = {
     {"в субботу", QTime(23, 59), 8, QDate(2026, 6, 20)},
     {"через неделю", QTime(0, 0), 8, QDate(2026, 6, 22)},
     {"неделю назад", QTime(10, 0), 8, QDate(2026, 6, 14)},
-    {"никогда", QTime(7, 30), 9, {}},
+    {"никогда", QTime(7, 30), 11, {}},
     {"тоже никогда", QTime(7, 30), 65535, {}},
     {"не отмечен", QTime(7, 30), 0, {}, false},
 };
@@ -223,6 +223,51 @@ private Q_SLOTS:
                      [](const QDateTime &t) { return t.time().hour() >= 1 && t.time().hour() < 4; });
         QCOMPARE(format(atNight, QStringLiteral("hh:mm t")), night);
         QCOMPARE(format(run.reminders, QStringLiteral("hh:mm t")), reminders);
+        QCOMPARE(run.errors, QStringList{});
+    }
+
+    // Alarms for Monday to Friday and for Saturday with Sunday, a week from Monday 00:00 to Sunday
+    // 23:59:59: a plain week, and the weeks whose Sunday changes the time. In March the weekend
+    // alarm at 02:30 falls in the skipped hour and reminds at 03:00; in October 02:30 comes twice
+    // and it reminds once.
+    void workdaysAndWeekends_data()
+    {
+        QTest::addColumn<QDate>("monday");
+        QTest::addColumn<QStringList>("reminders");
+        QTest::newRow("June")
+            << WeekStart
+            << QStringList{"15.06 23:59 CEST 23:59по будням", "16.06 23:59 CEST 23:59по будням",
+                           "17.06 23:59 CEST 23:59по будням", "18.06 23:59 CEST 23:59по будням",
+                           "19.06 23:59 CEST 23:59по будням", "20.06 00:00 CEST 00:00по выходным",
+                           "20.06 02:30 CEST 02:30ночью по выходным", "21.06 00:00 CEST 00:00по выходным",
+                           "21.06 02:30 CEST 02:30ночью по выходным"};
+        QTest::newRow("March, summer time begins on Sunday")
+            << QDate(2026, 3, 23)
+            << QStringList{"23.03 23:59 CET 23:59по будням", "24.03 23:59 CET 23:59по будням",
+                           "25.03 23:59 CET 23:59по будням", "26.03 23:59 CET 23:59по будням",
+                           "27.03 23:59 CET 23:59по будням", "28.03 00:00 CET 00:00по выходным",
+                           "28.03 02:30 CET 02:30ночью по выходным", "29.03 00:00 CET 00:00по выходным",
+                           "29.03 03:00 CEST 02:30ночью по выходным"};
+        QTest::newRow("October, summer time ends on Sunday")
+            << QDate(2026, 10, 19)
+            << QStringList{"19.10 23:59 CEST 23:59по будням", "20.10 23:59 CEST 23:59по будням",
+                           "21.10 23:59 CEST 23:59по будням", "22.10 23:59 CEST 23:59по будням",
+                           "23.10 23:59 CEST 23:59по будням", "24.10 00:00 CEST 00:00по выходным",
+                           "24.10 02:30 CEST 02:30ночью по выходным", "25.10 00:00 CEST 00:00по выходным",
+                           "25.10 02:30 CEST 02:30ночью по выходным"};
+    }
+
+    void workdaysAndWeekends()
+    {
+        QFETCH(QDate, monday);
+        QFETCH(QStringList, reminders);
+        QCOMPARE(monday.dayOfWeek(), int(Qt::Monday));
+        RunningClock run(QDateTime(monday, QTime(0, 0)), false, false, false);
+        addAlarms(run, {{"по будням", QTime(23, 59), 9, {}},
+                        {"по выходным", QTime(0, 0), 10, {}},
+                        {"ночью по выходным", QTime(2, 30), 10, {}}});
+        run.time.passUntil(QDateTime(monday.addDays(6), QTime(23, 59, 59)));
+        QCOMPARE(format(run.reminders, QStringLiteral("dd.MM hh:mm t")), reminders);
         QCOMPARE(run.errors, QStringList{});
     }
 

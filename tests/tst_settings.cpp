@@ -121,7 +121,7 @@ private Q_SLOTS:
         QTest::newRow("Sunday 1 December, just after midnight")
             << QDateTime(QDate(2024, 12, 1), QTime(0, 5, 59)) << "00:05" << "Воскресенье" << "Декабрь";
         QTest::newRow("Saturday 30 November, last minute")
-            << QDateTime(QDate(2024, 11, 30), QTime(23, 59, 59)) << "23:59" << "Субота" << "Ноября";
+            << QDateTime(QDate(2024, 11, 30), QTime(23, 59, 59)) << "23:59" << "Суббота" << "Ноябрь";
     }
 
     void newDialog()
@@ -165,7 +165,7 @@ private Q_SLOTS:
         QVERIFY(!(form.windowFlags() & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint)));
         QVERIFY(form.OkBtn->isDefault());
         QCOMPARE(form.WeeklyRadio->toolTip(),
-                 QStringLiteral("Сообщение будет запускатся \n             только в \nопределенные дни недели"));
+                 QStringLiteral("Сообщение будет запускаться \n             только в \nопределенные дни недели"));
         const QRect screen = QGuiApplication::primaryScreen()->geometry();
         QVERIFY((form.geometry().center() - screen.center()).manhattanLength() <= 2);
 
@@ -246,7 +246,7 @@ private Q_SLOTS:
         QTest::addColumn<QDate>("calendar");
         QTest::newRow("31 January, Февраль") << QDate(2024, 1, 31) << int(Qt::Key_Down) << QDate(2024, 2, 1);
         QTest::newRow("15 March, Апрель") << QDate(2024, 3, 15) << int(Qt::Key_Down) << QDate(2024, 4, 1);
-        QTest::newRow("31 December, Ноября") << QDate(2023, 12, 31) << int(Qt::Key_Up) << QDate(2023, 11, 1);
+        QTest::newRow("31 December, Ноябрь") << QDate(2023, 12, 31) << int(Qt::Key_Up) << QDate(2023, 11, 1);
         QTest::newRow("31 January, Январь again") << QDate(2024, 1, 31) << 0 << QDate(2024, 1, 31);
     }
 
@@ -324,7 +324,7 @@ private Q_SLOTS:
             << 8 << QDateTime(QDate(2028, 2, 29), QTime(23, 59)) << "date" << 3 << "01111" << QDate(2028, 2, 29) << "2028" << 8;
         QTest::newRow("every day") << 0 << morning << "everyday" << 3 << "11111" << Wednesday.date() << "2024" << 0;
         QTest::newRow("out of range: 42") << 42 << morning << "everyday" << 3 << "11111" << Wednesday.date() << "2024" << 0;
-        QTest::newRow("out of range: 9") << 9 << morning << "everyday" << 3 << "11111" << Wednesday.date() << "2024" << 0;
+        QTest::newRow("out of range: 11") << 11 << morning << "everyday" << 3 << "11111" << Wednesday.date() << "2024" << 0;
     }
 
     void alarmToForm()
@@ -360,6 +360,44 @@ private Q_SLOTS:
         QCOMPARE(back.PlaySound, false);
         QCOMPARE(int(back.Recurring), confirmed);
         QCOMPARE(back.Time, confirmed == TAlarm::OneDate ? alarm.Time : TDateTime::fromTime(when.time()));
+        QVERIFY(m_errors.isEmpty());
+    }
+
+    // Each entry of the weekday list: chosen in a new alarm, it gives its repeat rule; an alarm
+    // with that rule opens with the weekday button checked and the same entry shown.
+    void weeklyEntries_data()
+    {
+        QTest::addColumn<QString>("entry");
+        QTest::addColumn<int>("recurring");
+        const char *days[] = {"Воскресенье", "Понедельник", "Вторник", "Среда", "Четверг", "Пятница", "Суббота"};
+        for (int day = 1; day <= 7; ++day)
+            QTest::newRow(days[day - 1]) << QString::fromUtf8(days[day - 1]) << day;
+        QTest::newRow("По будням") << "По будням" << 9;
+        QTest::newRow("По выходным") << "По выходным" << 10;
+    }
+
+    void weeklyEntries()
+    {
+        QFETCH(QString, entry);
+        QFETCH(int, recurring);
+        TSettingsForm chosen;
+        chosen.WeeklyRadio->click();
+        const int index = chosen.WeeklyCombo->findText(entry);
+        QVERIFY(index >= 0);
+        chosen.WeeklyCombo->setCurrentIndex(index);
+        chosen.OkBtn->click();
+        TAlarm alarm = oldAlarm();
+        chosen.FormToAlarm(alarm);
+        QCOMPARE(int(alarm.Recurring), recurring);
+
+        TSettingsForm opened;
+        opened.AlarmToForm(alarm);
+        QCOMPARE(checkedRadio(opened), QStringLiteral("weekly"));
+        QCOMPARE(opened.WeeklyCombo->currentText(), entry);
+        QCOMPARE(enabledFive(opened), QStringLiteral("10000"));
+        TAlarm back;
+        opened.FormToAlarm(back);
+        QCOMPARE(int(back.Recurring), recurring);
         QVERIFY(m_errors.isEmpty());
     }
 
