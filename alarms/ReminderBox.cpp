@@ -2,10 +2,18 @@
 #include "alarms/ReminderBox.h"
 
 #include "alarms/Reminder.h"
+#include "alarms/SnoozedReminders.h"
 #include "sound/AlertSound.h"
 
 #include <QCoreApplication>
+#include <QKeySequence>
+#include <QMenu>
 #include <QMessageBox>
+#include <QPushButton>
+#include <QShortcut>
+
+#include <algorithm>
+#include <iterator>
 
 namespace {
 
@@ -17,6 +25,43 @@ void endAlertSound()
 {
     delete alertSound;
     alertSound = nullptr;
+}
+
+int snoozeLength = 10;
+
+// Ends the box as an answer does (its ring stops) and puts the reminder off.
+void snooze(QMessageBox *box, const Reminder::Source &source, int minutes)
+{
+    box->close();
+    Reminder::snooze(source, minutes);
+}
+
+// The snooze button for the last length chosen, and the drop-down of every length beside it.
+void addSnooze(QMessageBox *box, const Reminder::Source &source)
+{
+    const int minutes = snoozeLength;
+    auto *button = new QPushButton(QStringLiteral("&Отложить на ") + ReminderBox::lengthText(minutes));
+    // The box ends itself on a click, as on OK; the reminder is put off after.
+    box->addButton(button, QMessageBox::ActionRole);
+    QObject::connect(button, &QPushButton::clicked, box, [source, minutes] { Reminder::snooze(source, minutes); });
+
+    auto *choose = new QPushButton(QStringLiteral("\u25BE"));
+    choose->setToolTip(QStringLiteral("Отложить на другое время"));
+    choose->setAccessibleName(choose->toolTip());
+    auto *menu = new QMenu(choose);
+    menu->setAccessibleName(choose->toolTip());
+    for (const int length : SnoozedReminders::Choices) {
+        QAction *action = menu->addAction(ReminderBox::lengthText(length));
+        QObject::connect(action, &QAction::triggered, box, [box, source, length] {
+            ReminderBox::setSnoozeMinutes(length);
+            snooze(box, source, length);
+        });
+    }
+    choose->setMenu(menu);
+    // A button with a menu opens it and is never clicked: the box stays until a length is chosen.
+    box->addButton(choose, QMessageBox::ActionRole);
+    auto *open = new QShortcut(QKeySequence(Qt::ALT | Qt::Key_Down), box);
+    QObject::connect(open, &QShortcut::activated, choose, &QPushButton::showMenu);
 }
 
 void showReminder(const QString &text, bool sound)
@@ -33,11 +78,16 @@ void showReminder(const QString &text, bool sound)
         }
         ring = alertSound->play(text);
     }
+    const Reminder::Source source = Reminder::showing();
     // Opened with show(), not exec(): a modal loop here would hold the alarm check's timer
     // slot, and Qt does not fire a timer again while its slot runs.
     auto *box = new QMessageBox(QMessageBox::Warning, QStringLiteral("Warning"), text, QMessageBox::Ok);
     box->setTextFormat(Qt::PlainText); // the user's text as typed, even with "<" in it
     box->setAttribute(Qt::WA_DeleteOnClose);
+    addSnooze(box, source);
+    // OK stays the answer to Enter and Escape, with the snooze buttons beside it.
+    box->setDefaultButton(QMessageBox::Ok);
+    box->setEscapeButton(QMessageBox::Ok);
     // Not modal: Qt lets only the newest of several modal windows take input, and a box left
     // unanswered while later alarms fall due must still be answerable after theirs open.
     box->setWindowModality(Qt::NonModal);
@@ -59,6 +109,23 @@ void showReminder(const QString &text, bool sound)
 }
 
 } // namespace
+
+int ReminderBox::snoozeMinutes()
+{
+    return snoozeLength;
+}
+
+void ReminderBox::setSnoozeMinutes(int minutes)
+{
+    if (std::find(std::begin(SnoozedReminders::Choices), std::end(SnoozedReminders::Choices), minutes)
+        != std::end(SnoozedReminders::Choices))
+        snoozeLength = minutes;
+}
+
+QString ReminderBox::lengthText(int minutes)
+{
+    return minutes == 60 ? QStringLiteral("1 час") : QStringLiteral("%1 мин").arg(minutes);
+}
 
 void ReminderBox::install(const QByteArray &soundEvent)
 {

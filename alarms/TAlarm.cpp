@@ -84,16 +84,27 @@ std::pair<int, int> skippedMinutes(const QDate &day)
 QString lateLine(qint64 due, const QDateTime &now)
 {
     const QDate day = dayOf(due);
+    const int minute = int(due - wallMinute(day, 0));
+    return TAlarm::LateLine(QDateTime(day, QTime(minute / 60, minute % 60)), now);
+}
+
+} // namespace
+
+TAlarm::TAlarm()
+{
+    static quint64 last = 0;
+    Id = ++last;
+}
+
+QString TAlarm::LateLine(const QDateTime &due, const QDateTime &now)
+{
+    const QDate day = due.date();
     const qint64 daysAgo = day.daysTo(now.date());
     const QString when = daysAgo == 0 ? QStringLiteral("сегодня")
         : daysAgo == 1                ? QStringLiteral("вчера")
                                       : DateText::shortDate(day);
-    const int minute = int(due - wallMinute(day, 0));
-    return QStringLiteral("Пропущенное напоминание: %1 в %2")
-        .arg(when, QTime(minute / 60, minute % 60).toString(QStringLiteral("hh:mm")));
+    return QStringLiteral("Пропущенное напоминание: %1 в %2").arg(when, due.time().toString(QStringLiteral("hh:mm")));
 }
-
-} // namespace
 
 int TAlarm::DueMinuteOn(const QDate &day) const
 {
@@ -165,7 +176,7 @@ bool TAlarm::remindInTime(const QDateTime &now)
     // Set before the reminder opens: the checks go on while its box is open, and must not open a
     // second one in this minute.
     Shown = true;
-    Reminder::show(GetAlarmText(), PlaySound);
+    Reminder::show(GetAlarmText(), PlaySound, source());
     return true;
 }
 
@@ -197,7 +208,7 @@ bool TAlarm::CheckAlarm(const QDateTime &now)
         return false;
     // Shown stays clear: the late reminder is for a minute gone by, and the next check may find
     // the alarm due in time.
-    Reminder::show(GetAlarmText() + QLatin1Char('\n') + lateLine(late, now), PlaySound);
+    Reminder::show(GetAlarmText() + QLatin1Char('\n') + lateLine(late, now), PlaySound, source());
     return true;
 }
 
@@ -221,6 +232,11 @@ void TAlarm::ResumeFrom(const QDateTime &moment)
     CheckedMinute = wallMinute(wall);
     CheckedAt = moment.toMSecsSinceEpoch();
     Shown = dueIn(wall);
+}
+
+Reminder::Source TAlarm::source() const
+{
+    return Reminder::Source{Id, GetAlarmText(), PlaySound};
 }
 
 QString TAlarm::GetAlarmText() const
@@ -258,4 +274,13 @@ bool TAlarm::SameInFile(const TAlarm &other) const
     const auto minuteOf = [](const TDateTime &t) { return t.hour() * 60 + t.minute(); };
     return Message == other.Message && minuteOf(Time) == minuteOf(other.Time) && PlaySound == other.PlaySound
         && Recurring == other.Recurring && (Recurring != OneDate || Time.day == other.Time.day);
+}
+
+QString TAlarm::FileKey() const
+{
+    const QString date = Recurring == OneDate ? DateText::shortDate(Time.date()) : QString();
+    return QStringLiteral("%1 %2 %3 %4 %5")
+        .arg(Recurring)
+        .arg(Time.hour() * 60 + Time.minute())
+        .arg(date, PlaySound ? QStringLiteral("1") : QStringLiteral("0"), Message);
 }

@@ -2,6 +2,7 @@
 // due check and its section of the alarm file.
 #pragma once
 
+#include "alarms/Reminder.h"
 #include "platform/TDateTime.h"
 
 #include <QDateTime>
@@ -21,6 +22,11 @@ public:
     static constexpr quint16 OneDate = 8;
     static constexpr quint16 Workdays = 9, Weekends = 10;
 
+    TAlarm();
+
+    // This alarm for as long as the program runs, whatever is changed in it: what a reminder
+    // put off comes from. Copies share it. Never saved.
+    quint64 Id;
     bool Shown = false;   // the reminder was shown in the current due minute; never saved
     QString Message;
     TDateTime Time;       // time of day; for a one-date alarm also its date
@@ -72,8 +78,14 @@ public:
     void SaveToIni(IniFile &ini, const QString &section) const;
     // Whether the two alarms are written to the file alike (Shown aside, the time to the minute).
     bool SameInFile(const TAlarm &other) const;
+    // One text that is the same for two alarms exactly when SameInFile holds.
+    QString FileKey() const;
+    // The line under a reminder shown after its time: when it was due, said as seen at `now`.
+    static QString LateLine(const QDateTime &due, const QDateTime &now);
 
 private:
+    // What its reminders are put off as.
+    Reminder::Source source() const;
     // Whether the alarm is due in the minute of `now`.
     bool dueIn(const QDateTime &now) const;
     // The reminder in its due minute, once: Shown holds it until a check finds the alarm not due.

@@ -1,9 +1,11 @@
 #include "alarms/U_alarm.h"
 
+#include "alarms/Reminder.h"
 #include "alarms/U_frame_main.h"
 #include "controls/ErrorBox.h"
 #include "platform/ConfigDir.h"
 #include "platform/DesignFonts.h"
+#include "platform/TimeSource.h"
 
 #include <QCloseEvent>
 #include <QFileInfo>
@@ -39,8 +41,30 @@ TForm1::TForm1(QWidget *parent)
     // The first check shows, late, what fell due while the clock was not running. A moment still
     // to come (the clock was set back since, or started before its time was set) is kept until
     // the clock passes it, and nothing before it is shown late.
-    if (const auto handled = m_state.read())
-        Frame31->ResumeFrom(*handled);
+    const ReminderState::Content kept = m_state.readContent();
+    if (kept.handledUpTo)
+        Frame31->ResumeFrom(*kept.handledUpTo);
+    m_keptUpTo = kept.handledUpTo.value_or(QDateTime());
+    m_keptSnoozed = kept.snoozed;
+    // What was put off in an earlier run comes as it would have: from the alarm that the file
+    // still holds as it was, or from none.
+    Frame31->Snoozed.restore(kept.snoozed, [this](const QString &key) -> quint64 {
+        for (int i = 0; i < Frame31->AlarmList->Count(); ++i) {
+            if (Frame31->AlarmList->Objects(i)->FileKey() == key)
+                return Frame31->AlarmList->Objects(i)->Id;
+        }
+        return 0;
+    });
+    // A reminder put off from its box is kept at once, so that a crash loses none.
+    Reminder::setSnoozer([this](const Reminder::Source &source, int minutes) {
+        QString key;
+        for (int i = 0; i < Frame31->AlarmList->Count(); ++i) {
+            if (Frame31->AlarmList->Objects(i)->Id == source.alarm)
+                key = Frame31->AlarmList->Objects(i)->FileKey();
+        }
+        Frame31->Snoozed.add(source, minutes, TimeSource::now(), key);
+        saveState();
+    });
     connect(Frame31, &TFrame3::checked, this, [this](bool handled) {
         if (handled || !m_stateSaved)
             saveState();
@@ -65,6 +89,7 @@ TForm1::TForm1(QWidget *parent)
 TForm1::~TForm1()
 {
     FormDestroy();
+    Reminder::setSnoozer({});
 }
 
 void TForm1::FormCreate()
@@ -117,11 +142,18 @@ void TForm1::saveAlarms()
 
 void TForm1::saveState()
 {
-    const QDateTime handled = Frame31->CheckedUpTo();
-    if (!handled.isValid())
-        return; // no check yet: the file keeps what the last run handled
-    m_stateSaved = true;
-    if (m_state.write(handled))
+    QDateTime handled = Frame31->CheckedUpTo();
+    if (!handled.isValid()) {
+        // No check yet: the file keeps what the last run handled; only the reminders put off
+        // may have changed.
+        if (Frame31->Snoozed.entries() == m_keptSnoozed)
+            return;
+        m_keptSnoozed = Frame31->Snoozed.entries();
+        handled = m_keptUpTo;
+    } else {
+        m_stateSaved = true;
+    }
+    if (m_state.write(handled, Frame31->Snoozed.entries()))
         return;
     // At exit no event loop is left to open the box: the next start's write reports a folder
     // that stays unwritable.

@@ -56,6 +56,8 @@ private:
     bool m_placed = false;
     bool m_destroyed = false;
     ReminderState m_state;
+    QDateTime m_keptUpTo;        // the moment the state file named at start
+    QList<ReminderState::Snoozed> m_keptSnoozed; // and the reminders put off, as last written
     bool m_stateSaved = false;   // tried at least once since the start
     bool m_stateFailed = false;  // a write failed and was reported: not again in this run
 };

@@ -116,6 +116,8 @@ void TFrame3::EditBtnClick()
         throw;
     }
     Unsaved.edited(index, before, *alarm);
+    // What was put off from it stays, and comes as it was put off.
+    Snoozed.rekey(alarm->Id, alarm->FileKey());
     AlarmList->setText(index, alarm->GetAlarmText());
     AlarmList->setItemIndex(index);
     Q_EMIT changed();
@@ -127,6 +129,8 @@ void TFrame3::DeleteBtnClick()
     if (index < 0)
         return;
     Unsaved.deleted(index, *AlarmList->Objects(index));
+    // The user wants no more of it: what was put off from it goes too.
+    Snoozed.dropFor(AlarmList->Objects(index)->Id);
     AlarmList->Delete(index);
     Q_EMIT changed();
 }
@@ -158,6 +162,7 @@ void TFrame3::ReplaceAlarms(std::vector<std::unique_ptr<TAlarm>> alarms)
             continue;
         taken[size_t(best)] = true;
         ticks[k] = AlarmList->Checked(best);
+        alarms[k]->Id = AlarmList->Objects(best)->Id;
         alarms[k]->Shown = AlarmList->Objects(best)->Shown;
         alarms[k]->CheckedMinute = AlarmList->Objects(best)->CheckedMinute;
         alarms[k]->CheckedAt = AlarmList->Objects(best)->CheckedAt;
@@ -196,6 +201,7 @@ void TFrame3::Timer1Timer()
         else
             handled = alarm->PassOver(now) || handled;
     }
+    handled = Snoozed.check(now) || handled;
     // A clock set back repeats moments already handled: what was handled stays so.
     for (const QDateTime &t : {m_resumedFrom, now}) {
         if (t.isValid() && (!m_checkedUpTo.isValid() || t > m_checkedUpTo))

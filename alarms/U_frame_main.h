@@ -3,6 +3,7 @@
 #pragma once
 
 #include "alarms/AlarmChanges.h"
+#include "alarms/SnoozedReminders.h"
 #include "alarms/TAlarm.h"
 #include "controls/CheckListBox.h"
 #include "platform/SecondTimer.h"
@@ -30,6 +31,8 @@ public:
 
     // The adds, edits and deletes made since the alarm file was last written.
     AlarmChanges Unsaved;
+    // The reminders put off, shown again by the checks when their time comes.
+    SnoozedReminders Snoozed;
 
     // Appends an alarm as a new line; ticked, as every alarm is at start.
     int AddAlarm(std::unique_ptr<TAlarm> alarm);
@@ -60,8 +63,8 @@ public:
     void CloseBtnClick() {}
 
 Q_SIGNALS:
-    // A check has run over every line; `handled` when it showed a reminder or passed over a due
-    // one on an unticked line.
+    // A check has run over every line and the reminders put off; `handled` when it showed a
+    // reminder or passed over a due one on an unticked line.
     void checked(bool handled);
     // An alarm was added, edited or deleted.
     void changed();

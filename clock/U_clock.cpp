@@ -1,5 +1,7 @@
 #include "clock/U_clock.h"
 
+#include "alarms/ReminderBox.h"
+
 #include "clock/Kroz1_Image.h"
 #include "clock/timer_u.h"
 #include "controls/EllipseShape.h"
@@ -527,6 +529,10 @@ void TF_clock::FormActivate()
         SetDigitalView();
     else
         SetAnalogView();
+    // The length a reminder box's snooze button offers: the one last chosen.
+    ReminderBox::setSnoozeMinutes(ini.ReadInteger(QStringLiteral("Snooze"), QStringLiteral("Minutes"),
+                                                  ReminderBox::snoozeMinutes()));
+    m_snoozeMinutesRead = ReminderBox::snoozeMinutes();
     ActivatedMark = 8;
 }
 
@@ -548,6 +554,9 @@ void TF_clock::FormDestroy()
             ini.WriteBool(QStringLiteral("Check_alarm"), QStringLiteral("30_"), N301->isChecked());
             ini.WriteBool(QStringLiteral("Check_digital"), QStringLiteral("analog"), N9->isChecked());
             ini.WriteBool(QStringLiteral("Check_digital"), QStringLiteral("digital"), N10->isChecked());
+            // Only once another length was chosen: the file is left as it was otherwise.
+            if (ReminderBox::snoozeMinutes() != m_snoozeMinutesRead)
+                ini.WriteInteger(QStringLiteral("Snooze"), QStringLiteral("Minutes"), ReminderBox::snoozeMinutes());
             batch.commit();
         } catch (...) {
             // nothing to be done about it at exit

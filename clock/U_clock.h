@@ -158,6 +158,7 @@ private:
     const DoNotDisturb *m_doNotDisturb = nullptr;
     bool m_up = false;
     bool m_destroyed = false;
+    int m_snoozeMinutesRead = 0; // the reminder box's snooze length as lum_Clock.INI had it
     bool m_alphaBlend = false;
     quint8 m_alphaBlendValue = 170;
     // Dragging the window by hand where the window manager cannot.

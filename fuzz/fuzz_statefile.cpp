@@ -1,5 +1,5 @@
 // libFuzzer target: arbitrary bytes as the reminders' state file, and what the program writes of
-// a moment it read must read back as that moment.
+// what it read (the moment and the reminders put off) must read back as that.
 #include "alarms/ReminderState.h"
 
 #include <cstdint>
@@ -8,14 +8,22 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     const QByteArray content(reinterpret_cast<const char *>(data), qsizetype(size));
-    const std::optional<QDateTime> moment = ReminderState::parse(content);
-    if (!moment)
-        return 0;
-    if (!moment->isValid() || moment->timeSpec() != Qt::UTC || size > size_t(ReminderState::MaxSize))
+    const ReminderState::Content read = ReminderState::parseContent(content);
+    if (ReminderState::parse(content) != read.handledUpTo)
         std::abort();
-    const QByteArray written = ReminderState::format(*moment);
-    const std::optional<QDateTime> back = ReminderState::parse(written);
-    if (!back || *back != *moment)
+    const std::optional<QDateTime> &moment = read.handledUpTo;
+    if (moment && (!moment->isValid() || moment->timeSpec() != Qt::UTC || size > size_t(ReminderState::MaxSize)))
+        std::abort();
+    for (const ReminderState::Snoozed &s : read.snoozed) {
+        if (!s.due.isValid() || s.due.timeSpec() != Qt::UTC || !s.snoozedAt.isValid() || s.snoozedAt.timeSpec() != Qt::UTC)
+            std::abort();
+    }
+    const QByteArray written = ReminderState::format(moment.value_or(QDateTime()), read.snoozed);
+    // Text the file did not percent-encode is encoded when written, and may grow past the limit.
+    if (written.size() > ReminderState::MaxSize)
+        return 0;
+    const ReminderState::Content back = ReminderState::parseContent(written);
+    if (back.handledUpTo != read.handledUpTo || back.snoozed != read.snoozed)
         std::abort();
     return 0;
 }

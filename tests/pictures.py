@@ -5,6 +5,7 @@ import os
 import subprocess
 import tempfile
 import time
+import urllib.parse
 
 from xdesktop import FAKETIME_LIBRARY, end_processes, find_window, start_display, xdotool, xprop
 
@@ -32,7 +33,19 @@ Date=21.12.2026
 """
 
 # Every picture, by name.
-NAMES = ["digital", "analog", "menu", "alarms", "editor", "options", "about"]
+NAMES = ["digital", "analog", "menu", "reminder", "alarms", "editor", "options", "about"]
+
+
+def _state_with_reminder_due(path):
+    """A state file whose reminder, put off ten minutes before, is due as the pictures are taken."""
+    frozen = time.mktime(time.strptime(FROZEN_AT, "%Y-%m-%d %H:%M:%S"))
+    moment = lambda t: time.strftime("%Y-%m-%dT%H:%M:%S.000Z", time.gmtime(t))
+    quote = lambda text: urllib.parse.quote(text, safe="")
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    with open(path, "w") as f:
+        f.write("HandledUpTo=%s\nSnoozed=%s %s 0 %s %s\n"
+                % (moment(frozen - 600), moment(frozen - 5), moment(frozen - 605),
+                   quote("0 1170  1 Позвонить маме"), quote("19:30Позвонить маме")))
 
 
 def _shoot(path, x, y, w, h):
@@ -141,8 +154,13 @@ def take(binary, out, framed):
                 xdotool("key", "Escape")
             _stop(clock)
         # The other windows open in the middle of the screen: the clock, always on top, sits aside
-        # in the corner, and each window is closed before the next opens.
+        # in the corner, and each window is closed before the next opens. The first is a reminder
+        # put off before, which comes at the first alarm check.
+        _state_with_reminder_due(os.path.join(config, "state", "tiktak", "reminders"))
         clock = _start(binary, env, config, "[Posit_Form]\nleft=820\nTop=20\n[Check_digital]\ndigital=1\nanalog=0\n")
+        reminder = _wait_for_window("^Warning$")
+        _shoot_window(reminder, os.path.join(out, "reminder.png"), framed)
+        _close(reminder)
         xdotool("mousemove", str(820 + 130), str(20 + 6), "click", "1")  # the alarms button
         alarms = _wait_for_window("Будильники$")
         _shoot_window(alarms, os.path.join(out, "alarms.png"), framed)

@@ -520,6 +520,145 @@ private Q_SLOTS:
         QCOMPARE(m_errors, QStringList{});
     }
 
+    // The state file keeps each reminder put off on a line of its own: written and read back as
+    // it was, any text; a line that does not read is left out alone, and the others are kept.
+    void snoozedInTheStateFile()
+    {
+        const QDateTime handled(QDate(2026, 12, 14), QTime(7, 5, 10), Qt::UTC);
+        const QList<ReminderState::Snoozed> snoozed{
+            {handled.addSecs(300), handled, true, QStringLiteral("0 425  1 Чай"), QStringLiteral("07:05Чай")},
+            {handled.addSecs(3600), handled.addSecs(-60), false, QString(),
+             QStringLiteral(" 23:59 a%b\r\n=Snoozed=x \u00ff\U0001F600 ")}};
+        const QByteArray written = ReminderState::format(handled, snoozed);
+        ReminderState::Content read = ReminderState::parseContent(written);
+        QCOMPARE(read.handledUpTo, std::optional<QDateTime>(handled));
+        QCOMPARE(read.snoozed, snoozed);
+        QCOMPARE(ReminderState::parse(written), std::optional<QDateTime>(handled));
+        QCOMPARE(written.count('\n'), 4);
+
+        const QByteArray good = written.split('\n')[2];
+        const QList<QByteArray> garbled{
+            "Snoozed=2026-12-14T07:10:10.000Z 2026-12-14T07:05:10.000Z 2 k t",   // no such sound switch
+            "Snoozed=2026-12-14T07:10:10.000 2026-12-14T07:05:10.000Z 1 k t",    // no zone
+            "Snoozed=2026-12-14T07:10:10.000Z yesterday 1 k t",
+            "Snoozed=2026-12-14T07:10:10.000Z 2026-12-14T07:05:10.000Z 1 k",     // no text
+            "Snoozed=2026-12-14T07:10:10.000Z 2026-12-14T07:05:10.000Z 1 k t u", // one field too many
+            "Snoozed=2026-12-14T07:10:10.000Z 2026-12-14T07:05:10.000Z 1 k %FF", // not UTF-8
+        };
+        for (const QByteArray &bad : garbled) {
+            read = ReminderState::parseContent("HandledUpTo=2026-12-14T07:05:10.000Z\n" + bad + '\n' + good + '\n');
+            QVERIFY2(read.snoozed == QList<ReminderState::Snoozed>{snoozed.first()}, bad.constData());
+            QVERIFY(read.handledUpTo);
+        }
+        // Without a moment, the reminders put off are read all the same.
+        QCOMPARE(ReminderState::parseContent("HandledUpTo=garbled\n" + good).snoozed, QList<ReminderState::Snoozed>{snoozed.first()});
+    }
+
+    // A reminder put off from its box comes again once when its time comes, with its sound and a
+    // line saying when it was put off, and can be put off again; the state file keeps it from the
+    // moment it is put off to the moment it comes. Put off, then the clock killed and started
+    // again after its time: it comes once, late. Deleting its alarm drops it; editing it does not,
+    // also over a restart.
+    void snoozed_data()
+    {
+        QTest::addColumn<QString>("then");
+        QTest::newRow("comes again") << "";
+        QTest::newRow("killed, started after its time") << "kill";
+        QTest::newRow("its alarm deleted") << "delete";
+        QTest::newRow("its alarm edited") << "edit";
+        QTest::newRow("its alarm edited, restarted, deleted") << "edit restart delete";
+    }
+
+    void snoozed()
+    {
+        QFETCH(QString, then);
+        writeAlarms("[Global Options]\nAlarmCount=2\n"
+                    "[Alarm1]\nMessage=Чай\nTime=07:05\n[Alarm2]\nMessage=Другой\nTime=09:00\n");
+        QList<Reminder::Source> sources;
+        QList<bool> sounds;
+        Reminder::setHandler([&](const QString &text, bool sound) {
+            m_reminders << text;
+            sounds << sound;
+            sources << Reminder::showing();
+        });
+        const QDate day(2026, 12, 14);
+        const auto at = [&](int h, int m, int s) {
+            const QDateTime t(day, QTime(h, m, s));
+            setNow(t);
+            return t;
+        };
+        at(7, 5, 10);
+        auto form = std::make_unique<TForm1>();
+        TFrame3 *frame = form->Frame31;
+        frame->Timer1Timer();
+        QCOMPARE(m_reminders, QStringList{"07:05Чай"});
+        at(7, 5, 20);
+        QVERIFY(Reminder::snooze(sources.last(), 5));
+        QCOMPARE(ReminderState(statePath()).readContent().snoozed.size(), 1);
+        QCOMPARE(ReminderState(statePath()).readContent().snoozed.first().due, QDateTime(day, QTime(7, 10, 20)));
+
+        QStringList expected{"07:05Чай"};
+        if (then == u"kill") {
+            kill(form);
+            at(7, 30, 0);
+            form = std::make_unique<TForm1>();
+            form->Frame31->Timer1Timer();
+            expected << "07:05Чай\nОтложено в 07:05\nПропущенное напоминание: сегодня в 07:10";
+            QCOMPARE(m_reminders, expected);
+            QVERIFY(ReminderState(statePath()).readContent().snoozed.isEmpty());
+            kill(form);
+            at(7, 31, 0);
+            form = std::make_unique<TForm1>();
+            form->Frame31->Timer1Timer();
+            QCOMPARE(m_reminders, expected);
+            return;
+        }
+        const bool comes = !then.endsWith(u"delete");
+        if (then.startsWith(u"edit")) {
+            frame->AlarmList->setItemIndex(0);
+            answerEditor([](TSettingsForm &e) { e.MessageEdit->setText(QStringLiteral("Чай с лимоном")); });
+            frame->EditBtn->click();
+            QCOMPARE(fileTexts(), (QStringList{"07:05Чай с лимоном", "09:00Другой"}));
+        }
+        if (then.contains(u"restart")) {
+            form.reset();
+            form = std::make_unique<TForm1>();
+            frame = form->Frame31;
+        }
+        if (then.endsWith(u"delete")) {
+            frame->AlarmList->setItemIndex(0);
+            frame->DeleteBtn->click();
+            QVERIFY(ReminderState(statePath()).readContent().snoozed.isEmpty());
+        }
+        for (int s : {8, 10}) {
+            at(7, 10, s);
+            frame->Timer1Timer();
+        }
+        QCOMPARE(m_reminders, expected);
+        at(7, 10, 22);
+        frame->Timer1Timer();
+        if (!comes) {
+            QCOMPARE(m_reminders, expected);
+            return;
+        }
+        // As it was put off, with its sound; the alarm's new text is for its next due minute.
+        expected << "07:05Чай\nОтложено в 07:05";
+        QCOMPARE(m_reminders, expected);
+        QCOMPARE(sounds.last(), true);
+        QCOMPARE(sources.last().text, QStringLiteral("07:05Чай"));
+        QVERIFY(ReminderState(statePath()).readContent().snoozed.isEmpty());
+        at(7, 10, 24);
+        frame->Timer1Timer();
+        QCOMPARE(m_reminders.size(), expected.size());
+        // Again.
+        QVERIFY(Reminder::snooze(sources.last(), 10));
+        at(7, 20, 24);
+        frame->Timer1Timer();
+        expected << "07:05Чай\nОтложено в 07:10";
+        QCOMPARE(m_reminders, expected);
+        QCOMPARE(m_errors, QStringList{});
+    }
+
     // An alarm added after its time today is not due late, in this run nor, after kill -9, in
     // the next: the alarm file's write keeps the moment of the latest check.
     void addedAfterItsTime()

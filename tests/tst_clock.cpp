@@ -1,5 +1,6 @@
 // The main window offscreen: the announcement scheduler, the say-time command, the settings
 // file, the error box, dragging.
+#include "alarms/ReminderBox.h"
 #include "alarms/U_frame_main.h"
 #include "clock/Kroz1_Image.h"
 #include "clock/U_clock.h"
@@ -467,6 +468,46 @@ private Q_SLOTS:
         QCOMPARE(Round(418.5), 418);
         QCOMPARE(Round(-2.5), -2);
         QCOMPARE(Round(3.5), 4);
+    }
+
+    // The reminder box's snooze length is read with the other settings; a length the box does not
+    // offer is not taken; the file gets the length back at exit only once another was chosen.
+    void snoozeLengthKept_data()
+    {
+        QTest::addColumn<QByteArray>("settings");
+        QTest::addColumn<int>("chosen"); // 0: none
+        QTest::addColumn<int>("read");
+        QTest::addColumn<QString>("written"); // the line in the file after the exit, or empty
+        QTest::newRow("none kept, none chosen") << QByteArray() << 0 << 10 << QString();
+        QTest::newRow("kept") << QByteArray("[Snooze]\nMinutes=30\n") << 0 << 30 << "Minutes=30";
+        QTest::newRow("not a length offered") << QByteArray("[Snooze]\nMinutes=7\n") << 0 << 10 << "Minutes=7";
+        QTest::newRow("garbled") << QByteArray("[Snooze]\nMinutes=soon\n") << 0 << 10 << "Minutes=soon";
+        QTest::newRow("chosen") << QByteArray() << 60 << 10 << "Minutes=60";
+        QTest::newRow("chosen over kept") << QByteArray("[Snooze]\nMinutes=30\n") << 5 << 30 << "Minutes=5";
+    }
+
+    void snoozeLengthKept()
+    {
+        QFETCH(QByteArray, settings);
+        QFETCH(int, chosen);
+        QFETCH(int, read);
+        QFETCH(QString, written);
+        writeSettings(settings);
+        ReminderBox::setSnoozeMinutes(10);
+        {
+            RecordingPlayer player;
+            TF_clock clock(&player);
+            clock.FormActivate();
+            QCOMPARE(ReminderBox::snoozeMinutes(), read);
+            if (chosen)
+                ReminderBox::setSnoozeMinutes(chosen);
+        }
+        ReminderBox::setSnoozeMinutes(10);
+        QFile f(settingsPath());
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QStringList lines = QString::fromUtf8(f.readAll()).split(u'\n');
+        const QStringList snooze = lines.filter(QStringLiteral("Minutes="));
+        QCOMPARE(snooze, written.isEmpty() ? QStringList{} : QStringList{written});
     }
 
     // In order, the other lines kept, and in one rewrite of the file rather than one per key.

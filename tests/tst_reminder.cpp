@@ -12,7 +12,11 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QKeySequence>
+#include <QMenu>
 #include <QMessageBox>
+#include <QPushButton>
+#include <QScopeGuard>
 #include <QPointer>
 #include <QProcess>
 #include <QRegularExpression>
@@ -162,6 +166,51 @@ QList<QMessageBox *> openBoxes()
     return boxes;
 }
 
+// The box's snooze button, and the drop-down beside it.
+QPushButton *snoozeButton(QMessageBox *box)
+{
+    for (QAbstractButton *b : box->buttons()) {
+        if (b->text().startsWith(QStringLiteral("&Отложить на ")))
+            return qobject_cast<QPushButton *>(b);
+    }
+    return nullptr;
+}
+
+QPushButton *lengthsButton(QMessageBox *box)
+{
+    for (QAbstractButton *b : box->buttons()) {
+        if (auto *p = qobject_cast<QPushButton *>(b); p && p->menu())
+            return p;
+    }
+    return nullptr;
+}
+
+// Opens the box's drop-down with its keys (Alt+Down) and chooses the length, as a user does;
+// `choosing` runs just before the choice is made.
+void chooseLength(QMessageBox *box, const QString &length, const std::function<void()> &choosing = {})
+{
+    QPushButton *lengths = lengthsButton(box);
+    QVERIFY(lengths);
+    // The keys reach the box the user is in.
+    box->activateWindow();
+    QTRY_VERIFY(box->isActiveWindow());
+    QTimer::singleShot(100, lengths, [lengths, length, choosing] {
+        QMenu *menu = lengths->menu();
+        QVERIFY(menu->isVisible());
+        for (QAction *action : menu->actions()) {
+            if (action->text().remove(u'&') == length) {
+                menu->setActiveAction(action);
+                if (choosing)
+                    choosing();
+                QTest::keyClick(menu, Qt::Key_Return);
+                return;
+            }
+        }
+        QFAIL("no such length");
+    });
+    QTest::keyClick(box, Qt::Key_Down, Qt::AltModifier); // returns once the menu has closed
+}
+
 // The accessible names of a widget's tree, as a screen reader finds them.
 QStringList accessibleNames(QAccessibleInterface *node, QAccessible::Role role)
 {
@@ -306,15 +355,19 @@ private Q_SLOTS:
             QCOMPARE(box->windowTitle(), QStringLiteral("Warning"));
             QCOMPARE(box->icon(), QMessageBox::Warning);
             QVERIFY(!box->iconPixmap().isNull());
-            QCOMPARE(box->buttons().size(), 1);
-            QCOMPARE(box->standardButton(box->buttons().first()), QMessageBox::Ok);
+            // OK, the snooze button and its drop-down; OK answers Enter and Escape.
+            QCOMPARE(box->buttons().size(), 3);
+            QCOMPARE(box->defaultButton(), box->button(QMessageBox::Ok));
+            QCOMPARE(box->escapeButton(), box->button(QMessageBox::Ok));
             // Modal boxes would leave only the newest answerable.
             QCOMPARE(box->windowModality(), Qt::NonModal);
             QVERIFY(box->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
             // A screen reader reads the text as typed, and the button by its name.
             QAccessibleInterface *a = QAccessible::queryAccessibleInterface(box);
             QVERIFY(accessibleNames(a, QAccessible::StaticText).contains(box->text()));
-            QCOMPARE(accessibleNames(a, QAccessible::Button), QStringList{QStringLiteral("OK")});
+            QStringList buttons = accessibleNames(a, QAccessible::Button) + accessibleNames(a, QAccessible::ButtonMenu);
+            buttons.sort();
+            QCOMPARE(buttons, (QStringList{"OK", "Отложить на 10 мин", "Отложить на другое время"}));
         }
         std::sort(shown.begin(), shown.end());
         QStringList expected = texts;
@@ -325,9 +378,65 @@ private Q_SLOTS:
 
         // OK closes its own box and frees it; the other stays.
         QPointer<QMessageBox> first = boxes.first();
-        QTest::mouseClick(first->buttons().first(), Qt::LeftButton);
+        QTest::mouseClick(first->button(QMessageBox::Ok), Qt::LeftButton);
         QTRY_VERIFY(first.isNull());
         QCOMPARE(openBoxes().size(), 1);
+    }
+
+    // The box puts its reminder off for the length last chosen (the button, or Alt and its
+    // underlined letter) or for one chosen in the drop-down, which becomes the next default; each
+    // ends the box, and Tab reaches both.
+    void snoozeFromTheBox()
+    {
+        QList<std::pair<quint64, int>> snoozed;
+        QStringList texts;
+        Reminder::setSnoozer([&](const Reminder::Source &s, int minutes) {
+            snoozed.append({s.alarm, minutes});
+            texts << s.text;
+        });
+        const auto restore = qScopeGuard([] {
+            Reminder::setSnoozer({});
+            ReminderBox::setSnoozeMinutes(10);
+        });
+        const QString late = QStringLiteral("07:05Чай\nПропущенное напоминание: вчера в 07:05");
+        const auto show = [&] {
+            Reminder::show(late, false, Reminder::Source{42, QStringLiteral("07:05Чай"), false});
+            return QPointer<QMessageBox>(openBox(late));
+        };
+
+        QPointer<QMessageBox> box = show();
+        QVERIFY(box && snoozeButton(box) && lengthsButton(box));
+        QCOMPARE(snoozeButton(box)->text(), QStringLiteral("&Отложить на 10 мин"));
+        QStringList lengths;
+        for (QAction *a : lengthsButton(box)->menu()->actions())
+            lengths << a->text();
+        QCOMPARE(lengths, (QStringList{"5 мин", "10 мин", "15 мин", "30 мин", "1 час"}));
+        // Both in the box's Tab chain, which starts at OK.
+        QCOMPARE(box->focusWidget(), box->button(QMessageBox::Ok));
+        QSet<QWidget *> chain;
+        for (QWidget *w = box->nextInFocusChain(); w != box; w = w->nextInFocusChain()) {
+            if (w->focusPolicy() & Qt::TabFocus)
+                chain << w;
+        }
+        QVERIFY(chain.contains(snoozeButton(box)) && chain.contains(lengthsButton(box)));
+        // Alt+О is its key; Tab to it and Space press it.
+        QCOMPARE(snoozeButton(box)->shortcut(), QKeySequence(Qt::ALT | Qt::Key(0x041E)));
+        snoozeButton(box)->setFocus();
+        QTest::keyClick(snoozeButton(box), Qt::Key_Space);
+        QTRY_VERIFY(box.isNull());
+
+        box = show();
+        chooseLength(box, QStringLiteral("30 мин"));
+        QTRY_VERIFY(box.isNull());
+        QCOMPARE(ReminderBox::snoozeMinutes(), 30);
+        box = show();
+        QCOMPARE(snoozeButton(box)->text(), QStringLiteral("&Отложить на 30 мин"));
+        chooseLength(box, QStringLiteral("1 час"));
+        QTRY_VERIFY(box.isNull());
+        QCOMPARE(snoozeButton(show())->text(), QStringLiteral("&Отложить на 1 час"));
+
+        QCOMPARE(snoozed, (QList<std::pair<quint64, int>>{{42, 10}, {42, 30}, {42, 60}}));
+        QCOMPARE(texts, QStringList(3, QStringLiteral("07:05Чай")));
     }
 
     // The alarm check's timer opens reminders from its slot and keeps ticking while they are open.
@@ -433,7 +542,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("answer");
         for (const auto &[sound, eventId] : {std::pair{"the theme's alarm", QByteArray(AlertSound::AlarmEvent)},
                                              std::pair{"our own tone", NoSuchSound}}) {
-            for (const char *answer : {"OK", "Enter", "Escape", "close box"})
+            for (const char *answer : {"OK", "Enter", "Escape", "close box", "snooze", "snooze drop-down"})
                 QTest::addRow("%s, %s", sound, answer) << eventId << QString::fromLatin1(answer);
         }
     }
@@ -466,13 +575,17 @@ private Q_SLOTS:
             QVERIFY(pactl({QStringLiteral("set-sink-input-mute"), other, QStringLiteral("1")}));
         }
 
-        const auto at = Clock::now();
+        auto at = Clock::now();
         if (answer == u"OK")
             QTest::mouseClick(box->button(QMessageBox::Ok), Qt::LeftButton);
         else if (answer == u"Enter")
             QTest::keyClick(box, Qt::Key_Return);
         else if (answer == u"Escape")
             QTest::keyClick(box, Qt::Key_Escape);
+        else if (answer == u"snooze")
+            QTest::mouseClick(snoozeButton(box), Qt::LeftButton);
+        else if (answer == u"snooze drop-down")
+            chooseLength(box, QStringLiteral("5 мин"), [&at] { at = Clock::now(); });
         else
             box->windowHandle()->close(); // as the window manager asks for it
         QCOMPARE(finished.size(), 1);
