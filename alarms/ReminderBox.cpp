@@ -45,7 +45,9 @@ void addSnooze(QMessageBox *box, const Reminder::Source &source)
     box->addButton(button, QMessageBox::ActionRole);
     QObject::connect(button, &QPushButton::clicked, box, [source, minutes] { Reminder::snooze(source, minutes); });
 
-    auto *choose = new QPushButton(QStringLiteral("\u25BE"));
+    // Only the style's drop-down arrow: the button's name is for the screen reader and the hint.
+    auto *choose = new QPushButton;
+    choose->setFixedWidth(choose->fontMetrics().height() * 2);
     choose->setToolTip(QStringLiteral("Отложить на другое время"));
     choose->setAccessibleName(choose->toolTip());
     auto *menu = new QMenu(choose);

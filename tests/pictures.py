@@ -33,7 +33,7 @@ Date=21.12.2026
 """
 
 # Every picture, by name.
-NAMES = ["digital", "analog", "menu", "reminder", "alarms", "editor", "options", "about"]
+NAMES = ["digital", "analog", "menu", "reminder", "alarms", "editor", "weekdays", "options", "about"]
 
 
 def _state_with_reminder_due(path):
@@ -169,6 +169,14 @@ def take(binary, out, framed):
         xdotool("mousemove", str(x + 48 + 32), str(y + 169 + 11), "click", "1")  # "изменить"
         editor = _wait_for_window("Добавить/Изменить$")
         _shoot_window(editor, os.path.join(out, "editor.png"), framed)
+        # Its weekday list open, on the repeat rules it offers: the list hangs below the box.
+        ex, ey, ew, eh = _geometry(editor)
+        group_top = eh - 22 - 1 - 145
+        xdotool("mousemove", str(ex + 1 + 88 + 45), str(ey + group_top + 22 + 10), "click", "1")
+        time.sleep(0.5)
+        _shoot(os.path.join(out, "weekdays.png"), ex, ey + group_top, ew, 145 + 60)
+        xdotool("key", "Escape")
+        time.sleep(0.2)
         _close(editor)
         _close(alarms)
         xdotool("mousemove", str(820 + 75 + 20), str(20 + 6), "click", "1")  # the settings button
