@@ -6,7 +6,10 @@ Each program runs alone, RUNS times; the table gives medians (and the spread of 
 and the ratios to bare Qt and xclock. The clock runs with its announcements switched off: this
 measures its steady state, not the minute around a spoken quarter hour.
 
-    tests/with-pulse.sh /usr/bin/python3 bench/compare.py BUILD_DIR [RUNS [CPU_SECONDS [LAUNCHES]]]
+    tests/with-pulse.sh /usr/bin/python3 bench/compare.py [--env NAME=VALUE ...] BUILD_DIR [RUNS [CPU_SECONDS [LAUNCHES]]]
+
+- --env: a variable set for every program started, the references too, as a desktop session
+  sets it (XDG_CURRENT_DESKTOP=GNOME: Qt takes GNOME's look and the clock follows its setting);
 
 - time to mapped: from launch until the window is viewable, polled every 2 ms over one X
   connection by bench/map_wait (an xdotool process for each look cost 10-30 ms a time), over
@@ -96,14 +99,20 @@ def measure(command, env, seconds, name=None):
 
 def main():
     global MAP_WAIT
-    build = os.path.abspath(sys.argv[1])
+    args = sys.argv[1:]
+    session = {}
+    while len(args) > 1 and args[0] == "--env":
+        name, _, value = args[1].partition("=")
+        session[name] = value
+        args = args[2:]
+    build = os.path.abspath(args[0])
     MAP_WAIT = os.path.join(build, "bench", "map_wait")
-    runs = int(sys.argv[2]) if len(sys.argv) > 2 else 5
-    seconds = float(sys.argv[3]) if len(sys.argv) > 3 else 60
-    map_runs = int(sys.argv[4]) if len(sys.argv) > 4 else 15
+    runs = int(args[1]) if len(args) > 1 else 5
+    seconds = float(args[2]) if len(args) > 2 else 60
+    map_runs = int(args[3]) if len(args) > 3 else 15
     xvfb, wm = start_display()
     a11y = start_accessibility_bus()
-    env = dict(os.environ)
+    env = dict(os.environ, **session)
     env.pop("QT_QPA_PLATFORM", None)
     bare = os.path.join(build, "bench", "bare_clock")
     programs = {"xclock -update 1": (["xclock", "-update", "1"], env, "xclock"),
@@ -135,8 +144,9 @@ def main():
         if key == "map":
             return statistics.median(maps[name])
         return statistics.median(r[key] for r in results[name])
-    print("Medians: time to mapped of %d launches, memory and CPU of %d runs; CPU over %g s; on %s"
-          % (map_runs, runs, seconds, os.uname().nodename))
+    print("Medians: time to mapped of %d launches, memory and CPU of %d runs; CPU over %g s; on %s%s"
+          % (map_runs, runs, seconds, os.uname().nodename,
+             "".join("; %s=%s" % item for item in session.items())))
     print()
     print("| program | time to mapped | RSS | PSS | CPU (min-max) | wake-ups/s | CPU / bare Qt | CPU / xclock |")
     print("|---|---|---|---|---|---|---|---|")

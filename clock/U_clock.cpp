@@ -277,7 +277,8 @@ void TF_clock::sayHoursMinutes(const QTime &time, QObject *Sender)
 
 void TF_clock::Timer3Timer()
 {
-    const int m = TimeSource::now().time().minute();
+    const QTime now = TimeSource::now().time();
+    const int m = now.minute();
     const auto isMark = [this](int minute) {
         return (N151->isChecked() && minute % 15 == 0) || (N301->isChecked() && minute % 30 == 0)
             || (N8->isChecked() && minute == 0);
@@ -286,16 +287,25 @@ void TF_clock::Timer3Timer()
     const bool quiet = m_doNotDisturb && m_doNotDisturb->isOn();
     if (!isMark(m)) {
         SaidFlag = 0;
-        // The sound stream is let go in silence; have it back before the next mark.
-        if (isMark((m + 1) % 60) && m_player && !quiet)
+        // The sound stream is let go in silence; have it back before the next mark, unless that
+        // mark is to be kept quiet.
+        if (isMark((m + 1) % 60) && m_player && !quiet && !m_quietHours.silences(now.addSecs(60)))
             m_player->WarmUp();
+        return;
+    }
+    if (SaidFlag != 0)
+        return;
+    // A mark in the quiet hours is passed over: latched as though said, so that it is not said
+    // later in its minute either, even should the quiet hours be switched off meanwhile.
+    if (m_quietHours.silences(now)) {
+        SaidFlag = 5;
         return;
     }
     // Announce once per mark: the latch is set before speaking, so that ticks handled while the
     // speech lets messages through, and a failure, do not announce or report again. A mark held
     // back by do-not-disturb is not latched: should the desktop end it within the mark's minute,
     // a later tick says it then, once; after that minute it is not said at all.
-    if (SaidFlag == 0 && !quiet) {
+    if (!quiet) {
         SaidFlag = 5;
         BitBtn1Click(Kroz1_Image2);
     }
@@ -525,6 +535,8 @@ void TF_clock::FormActivate()
     // One group: checking "analog" after "digital" unchecks "digital".
     N10->setChecked(ini.ReadBool(QStringLiteral("Check_digital"), QStringLiteral("digital"), true));
     N9->setChecked(ini.ReadBool(QStringLiteral("Check_digital"), QStringLiteral("analog"), false));
+    m_quietHoursRead = QuietHours::read(ini);
+    m_quietHours = m_quietHoursRead;
     if (N10->isChecked())
         SetDigitalView();
     else
@@ -557,6 +569,10 @@ void TF_clock::FormDestroy()
             // Only once another length was chosen: the file is left as it was otherwise.
             if (ReminderBox::snoozeMinutes() != m_snoozeMinutesRead)
                 ini.WriteInteger(QStringLiteral("Snooze"), QStringLiteral("Minutes"), ReminderBox::snoozeMinutes());
+            // A section of its own, which earlier versions pass over; written only once changed,
+            // so that a file without it stays as it was.
+            if (m_quietHours != m_quietHoursRead)
+                m_quietHours.write(ini);
             batch.commit();
         } catch (...) {
             // nothing to be done about it at exit

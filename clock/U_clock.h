@@ -3,6 +3,7 @@
 // program when it closes.
 #pragma once
 
+#include "clock/QuietHours.h"
 #include "platform/SecondTimer.h"
 
 #include <QTime>
@@ -71,10 +72,14 @@ public:
     // events through between its words), it is said after that speech, not inside it.
     void SayTime(const QTime &time = QTime());
     // The quarter, half and full hour, as the menu has them switched on; held back while the
-    // desktop is set to do-not-disturb.
+    // desktop is set to do-not-disturb, passed over in the quiet hours.
     void Timer3Timer();
     // What the announcements ask before they speak; none: they always speak.
     void setDoNotDisturb(const DoNotDisturb *doNotDisturb) { m_doNotDisturb = doNotDisturb; }
+    // The hours without announcements, set from the options dialog and kept in the settings
+    // file; off on a first start. They apply from the scheduler's next tick.
+    const QuietHours &quietHours() const { return m_quietHours; }
+    void setQuietHours(const QuietHours &hours) { m_quietHours = hours; }
     void N151Click(QObject *Sender);
 
     // Recolours a picture button's picture in place (1, 2: exchange green and blue; 3, 4: invert).
@@ -156,6 +161,8 @@ private:
     QTime m_handsShown; // the time the dial's hands show, so that a tick that moves none repaints nothing
     PiecePlayer *m_player;
     const DoNotDisturb *m_doNotDisturb = nullptr;
+    QuietHours m_quietHours;
+    QuietHours m_quietHoursRead; // as the settings file had them: written back only when changed
     bool m_up = false;
     bool m_destroyed = false;
     int m_snoozeMinutesRead = 0; // the reminder box's snooze length as lum_Clock.INI had it

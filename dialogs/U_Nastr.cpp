@@ -3,13 +3,16 @@
 
 #include "clock/U_clock.h"
 #include "controls/ErrorBox.h"
+#include "controls/MaskEdit.h"
 #include "controls/SpeedButton.h"
 #include "platform/DesignFonts.h"
 #include "platform/DesktopWindow.h"
+#include "platform/HourMinute.h"
 #include "platform/PngFile.h"
 
 #include <QAction>
 #include <QCheckBox>
+#include <QLabel>
 #include <QSlider>
 
 #include <algorithm>
@@ -22,6 +25,26 @@ QCheckBox *tickBox(const QString &caption, const QString &hint, QWidget *parent,
     c->setGeometry(place);
     c->setToolTip(hint);
     return c;
+}
+
+// The line of the quiet hours lies below the three announcement switches; everything designed
+// below them moves down by its height.
+constexpr int QuietLine = 21;
+
+MaskEdit *timeBox(const QString &name, QWidget *parent, const QRect &place)
+{
+    auto *e = new MaskEdit(QStringLiteral("!90:00;1;_"), parent);
+    e->setGeometry(place);
+    e->setAccessibleName(name);
+    e->setToolTip(name);
+    e->setEnabled(false);
+    return e;
+}
+
+// A whole time of day in a time box (" 7:05" as well as "07:05"), or nothing.
+std::optional<QTime> timeIn(const MaskEdit *box)
+{
+    return HourMinute::parse(box->Text().trimmed());
 }
 
 } // namespace
@@ -40,19 +63,26 @@ TF_Nastr::TF_Nastr(TF_clock *clock, QWidget *parent)
     CheckBox1 = tickBox(QStringLiteral("Говорить время каждые 15 мин"), sayTime, this, QRect(0, 0, 185, 17));
     CheckBox2 = tickBox(QStringLiteral("Говорить время каждые 30 мин"), sayTime, this, QRect(0, 16, 185, 17));
     CheckBox3 = tickBox(QStringLiteral("Говорить время каждый час"), sayTime, this, QRect(0, 32, 185, 17));
+    CheckBox5 = tickBox(QStringLiteral("Молчать с"), QStringLiteral("Не говорить время в эти часы"), this,
+                        QRect(0, 51, 74, 17));
+    MaskEdit1 = timeBox(QStringLiteral("Молчать с"), this, QRect(74, 49, 40, 21));
+    Label1 = new QLabel(QStringLiteral("до"), this);
+    Label1->setGeometry(118, 53, 15, 13);
+    Label1->setEnabled(false);
+    MaskEdit2 = timeBox(QStringLiteral("Молчать до"), this, QRect(136, 49, 40, 21));
     SpeedButton1 = new SpeedButton(this, 1);
-    SpeedButton1->setGeometry(48, 56, 41, 33);
+    SpeedButton1->setGeometry(48, 56 + QuietLine, 41, 33);
     SpeedButton1->setPicture(readPng(QStringLiteral(":/pictures/latch_digital.png")));
     SpeedButton1->setHint(QStringLiteral("Цифровой вид"));
     SpeedButton1->setChecked(true);
     SpeedButton2 = new SpeedButton(this, 1);
-    SpeedButton2->setGeometry(88, 56, 41, 33);
+    SpeedButton2->setGeometry(88, 56 + QuietLine, 41, 33);
     SpeedButton2->setPicture(readPng(QStringLiteral(":/pictures/latch_analog.png")));
     SpeedButton2->setHint(QStringLiteral("Аналоговый вид"));
     CheckBox4 = tickBox(QStringLiteral("Прозрачность"), QStringLiteral("Разрешает прозрачность\n         W2000 и >"), this,
-                        QRect(0, 90, 97, 17));
+                        QRect(0, 90 + QuietLine, 97, 17));
     TrackBar1 = new QSlider(Qt::Horizontal, this);
-    TrackBar1->setGeometry(0, 112, 185, 17);
+    TrackBar1->setGeometry(0, 112 + QuietLine, 185, 17);
     TrackBar1->setRange(LevelMin, LevelMax);
     TrackBar1->setValue(LevelMin);
     TrackBar1->setSingleStep(1);
@@ -63,12 +93,15 @@ TF_Nastr::TF_Nastr(TF_clock *clock, QWidget *parent)
     TrackBar1->setAccessibleName(QStringLiteral("Степень прозрачности"));
     TrackBar1->setEnabled(false);
     SpeedButton3 = new SpeedButton(this);
-    SpeedButton3->setGeometry(4, 136, 177, 17);
+    SpeedButton3->setGeometry(4, 136 + QuietLine, 177, 17);
     SpeedButton3->setText(QStringLiteral("ОК"));
 
     setTabOrder(CheckBox1, CheckBox2);
     setTabOrder(CheckBox2, CheckBox3);
-    setTabOrder(CheckBox3, CheckBox4);
+    setTabOrder(CheckBox3, CheckBox5);
+    setTabOrder(CheckBox5, MaskEdit1);
+    setTabOrder(MaskEdit1, MaskEdit2);
+    setTabOrder(MaskEdit2, CheckBox4);
     setTabOrder(CheckBox4, TrackBar1);
 
     // Set from code or by the user, a tick box or the track bar runs its handler when its value
@@ -77,6 +110,11 @@ TF_Nastr::TF_Nastr(TF_clock *clock, QWidget *parent)
     connect(CheckBox2, &QCheckBox::toggled, this, [this] { ErrorBox::guard([&] { CheckBox2Click(); }); });
     connect(CheckBox3, &QCheckBox::toggled, this, [this] { ErrorBox::guard([&] { CheckBox3Click(); }); });
     connect(CheckBox4, &QCheckBox::toggled, this, [this] { ErrorBox::guard([&] { CheckBox4Click(); }); });
+    connect(CheckBox5, &QCheckBox::toggled, this, [this] { ErrorBox::guard([&] { CheckBox5Click(); }); });
+    for (MaskEdit *e : {MaskEdit1, MaskEdit2}) {
+        connect(e, &QLineEdit::textChanged, this, [this, e] { ErrorBox::guard([&] { MaskEdit1Change(e); }); });
+        connect(e, &QLineEdit::editingFinished, this, [this, e] { ErrorBox::guard([&] { MaskEdit1Exit(e); }); });
+    }
     connect(TrackBar1, &QSlider::valueChanged, this, [this] { ErrorBox::guard([&] { TrackBar1Change(); }); });
     for (SpeedButton *b : {SpeedButton1, SpeedButton2})
         connect(b, &SpeedButton::clicked, this, [this, b] { ErrorBox::guard([&] { SpeedButton1Click(b); }); });
@@ -96,6 +134,11 @@ void TF_Nastr::FormCreate()
     CheckBox1->setChecked(F_clock->N151->isChecked());
     CheckBox2->setChecked(F_clock->N301->isChecked());
     CheckBox3->setChecked(F_clock->N8->isChecked());
+    const QuietHours &quiet = F_clock->quietHours();
+    MaskEdit1->setText(QuietHours::text(quiet.from));
+    MaskEdit2->setText(QuietHours::text(quiet.to));
+    CheckBox5->setChecked(quiet.on);
+    nameQuietHours();
     // The digital button is down as designed and cannot be raised from code: with neither face
     // checked it stays down.
     SpeedButton1->setChecked(F_clock->N10->isChecked());
@@ -121,6 +164,41 @@ void TF_Nastr::CheckBox4Click()
 {
     TrackBar1->setEnabled(CheckBox4->isChecked());
     F_clock->setAlphaBlend(CheckBox4->isChecked());
+}
+
+void TF_Nastr::CheckBox5Click()
+{
+    for (QWidget *w : std::initializer_list<QWidget *>{MaskEdit1, Label1, MaskEdit2})
+        w->setEnabled(CheckBox5->isChecked());
+    QuietHours quiet = F_clock->quietHours();
+    quiet.on = CheckBox5->isChecked();
+    F_clock->setQuietHours(quiet);
+}
+
+void TF_Nastr::MaskEdit1Change(QObject *Sender)
+{
+    const std::optional<QTime> time = timeIn(static_cast<MaskEdit *>(Sender));
+    if (!time)
+        return;
+    QuietHours quiet = F_clock->quietHours();
+    (Sender == MaskEdit1 ? quiet.from : quiet.to) = *time;
+    F_clock->setQuietHours(quiet);
+    nameQuietHours();
+}
+
+void TF_Nastr::MaskEdit1Exit(QObject *Sender)
+{
+    auto *box = static_cast<MaskEdit *>(Sender);
+    if (!timeIn(box)) {
+        const QuietHours &quiet = F_clock->quietHours();
+        box->setText(QuietHours::text(Sender == MaskEdit1 ? quiet.from : quiet.to));
+    }
+}
+
+void TF_Nastr::nameQuietHours()
+{
+    const QuietHours &quiet = F_clock->quietHours();
+    CheckBox5->setAccessibleName(QStringLiteral("Молчать с %1 до %2").arg(QuietHours::text(quiet.from), QuietHours::text(quiet.to)));
 }
 
 void TF_Nastr::TrackBar1Change()

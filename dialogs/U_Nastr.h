@@ -1,10 +1,12 @@
-// The options dialog: the three announcement switches, the choice of face and the transparency
-// of the clock's window, each written to the clock the moment it changes.
+// The options dialog: the three announcement switches, the quiet hours, the choice of face and the
+// transparency of the clock's window, each written to the clock the moment it changes.
 #pragma once
 
 #include <QDialog>
 
+class MaskEdit;
 class QCheckBox;
+class QLabel;
 class QSlider;
 class SpeedButton;
 class TF_clock;
@@ -19,7 +21,7 @@ public:
     explicit TF_Nastr(TF_clock *F_clock, QWidget *parent = nullptr);
 
     static constexpr int DesignWidth = 186;
-    static constexpr int DesignHeight = 153;
+    static constexpr int DesignHeight = 174;
     static constexpr int LevelMin = 30; // the window never turns invisible
     static constexpr int LevelMax = 255;
 
@@ -27,6 +29,10 @@ public:
     QCheckBox *CheckBox1; // every 15 minutes: N151
     QCheckBox *CheckBox2; // every 30 minutes: N301
     QCheckBox *CheckBox3; // every hour: N8
+    QCheckBox *CheckBox5; // quiet hours on: the clock's quietHours().on
+    MaskEdit *MaskEdit1;  // quiet from, "hh:mm"
+    QLabel *Label1;       // "до"
+    MaskEdit *MaskEdit2;  // quiet until
     SpeedButton *SpeedButton1; // digital face: N10
     SpeedButton *SpeedButton2; // analog face: N9
     QCheckBox *CheckBox4; // transparency on: AlphaBlend
@@ -38,11 +44,20 @@ public:
     void CheckBox2Click();
     void CheckBox3Click();
     void CheckBox4Click();
+    // Ticking it enables the two time boxes.
+    void CheckBox5Click();
+    // A time box changed: a whole time of day reaches the clock at once, anything else waits.
+    void MaskEdit1Change(QObject *Sender);
+    // A time box left holding no time of day ("25:00") shows the clock's time again.
+    void MaskEdit1Exit(QObject *Sender);
     void TrackBar1Change();
     // Shared by both face buttons, after the click has put the pressed one down.
     void SpeedButton1Click(QObject *Sender);
     void SpeedButton3Click();
 
 private:
+    // The tick's name for screen readers tells the hours in effect: "Молчать с 23:00 до 07:00".
+    void nameQuietHours();
+
     TF_clock *F_clock;
 };

@@ -35,7 +35,8 @@ bool isTrue(QVariant value)
 } // namespace
 
 // GNOME's "show-banners", through GIO. libgio is opened only when the clock starts following the
-// desktop, so that the program neither loads it at start nor needs it where it is missing.
+// desktop, and only in a GNOME session, so that the program neither loads it at start or on other
+// desktops nor needs it where it is missing.
 class DoNotDisturb::Banners
 {
 public:
@@ -142,7 +143,8 @@ void DoNotDisturb::start()
 {
     if (std::exchange(m_started, true))
         return;
-    m_banners = std::make_unique<Banners>(this);
+    if (gnomeSession(qEnvironmentVariable("XDG_CURRENT_DESKTOP")))
+        m_banners = std::make_unique<Banners>(this);
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (bus.isConnected()) {
         // A server that ends is off; one that starts (or takes the name over) is read afresh.
@@ -174,6 +176,17 @@ void DoNotDisturb::start()
 bool DoNotDisturb::isOn() const
 {
     return m_on;
+}
+
+bool DoNotDisturb::gnomeSession(QStringView desktops)
+{
+    static const QStringList gnomeBased{QStringLiteral("GNOME"), QStringLiteral("ubuntu"), QStringLiteral("Unity"),
+                                        QStringLiteral("Budgie"), QStringLiteral("Pantheon")};
+    for (const QStringView name : desktops.split(u':')) {
+        if (gnomeBased.contains(name.trimmed(), Qt::CaseInsensitive))
+            return true;
+    }
+    return false;
 }
 
 void DoNotDisturb::notificationPropertiesChanged(const QString &interface, const QVariantMap &changed,

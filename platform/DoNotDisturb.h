@@ -1,7 +1,7 @@
 // Whether the desktop is set to do-not-disturb, for the sounds the clock makes unasked. Read from
 //   - the notification server's "Inhibited" property (KDE Plasma and the servers that follow it),
 //   - GNOME's setting "show-banners" of org.gnome.desktop.notifications (false: do not disturb),
-//     when that schema is installed,
+//     in a GNOME session (gnomeSession below) where that schema is installed,
 //   - XFCE's notification daemon, property "/do-not-disturb" of xfconf's channel "xfce4-notifyd";
 // on while any of them says so. Nothing is polled: once started, each source is read once and then
 // followed through its change signal, so that asking costs nothing and never waits. A source that
@@ -31,6 +31,13 @@ public:
     void start();
 
     bool isOn() const;
+
+    // Whether a session whose XDG_CURRENT_DESKTOP is `desktops` (names separated by ':', in any
+    // case) can have GNOME's notification setting: one of the names is GNOME (GNOME Shell's
+    // sessions: "GNOME", "ubuntu:GNOME", "GNOME-Classic:GNOME", "Budgie:GNOME"), or ubuntu,
+    // Unity, Budgie or Pantheon, desktops built on GNOME's settings that may leave it out. GIO,
+    // which reads the setting, is loaded only there: elsewhere it would cost memory for nothing.
+    static bool gnomeSession(QStringView desktops);
 
 Q_SIGNALS:
     void changed(bool on);

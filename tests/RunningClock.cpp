@@ -14,6 +14,12 @@ void RunningClock::SpeakingPlayer::PlayPiece(qint32 start, qint32 end, qint32 ad
     m_time.pass(std::max(0, end - start + adjust));
 }
 
+void RunningClock::SpeakingPlayer::WarmUp()
+{
+    if (onWarmUp)
+        onWarmUp();
+}
+
 RunningClock::RunningClock(const QDateTime &start, bool n151, bool n301, bool n8, bool keep, quint32 seed)
     : time(start, seed)
     , player(time)
@@ -21,6 +27,10 @@ RunningClock::RunningClock(const QDateTime &start, bool n151, bool n301, bool n8
     , m_keep(keep)
 {
     ErrorBox::setSink([this](const QString &text) { errors << text; });
+    player.onWarmUp = [this] {
+        if (m_keep)
+            warmedUp << time.now();
+    };
     Reminder::setHandler([this](const QString &text, bool) {
         ++remindersShown;
         if (m_keep)

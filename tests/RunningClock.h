@@ -12,6 +12,8 @@
 #include <QList>
 #include <QStringList>
 
+#include <functional>
+
 class RunningClock
 {
 public:
@@ -24,7 +26,9 @@ public:
         {
         }
         void PlayPiece(qint32 start, qint32 end, qint32 adjust) override;
+        void WarmUp() override;
         qint64 pieces = 0;
+        std::function<void()> onWarmUp;
 
     private:
         SimulatedTime &m_time;
@@ -52,6 +56,7 @@ public:
 
     // The wall-clock time of each scheduler tick that spoke, and each reminder with its time.
     QList<QDateTime> announced;
+    QList<QDateTime> warmedUp; // each time the voice was asked to get ready
     QList<Reminded> reminders;
     qint64 announcements = 0;
     qint64 remindersShown = 0;

@@ -1,15 +1,20 @@
 #!/usr/bin/python3
-"""Do-not-disturb with the real program on a real X server (Xvfb + openbox), the private session
-bus and the null sink of with-pulse.sh. The clock's wall time is set just before a quarter hour
-with libfaketime, and what it plays is recorded:
+"""Do-not-disturb and the quiet hours with the real program on a real X server (Xvfb + openbox),
+the private session bus and the null sink of with-pulse.sh. The clock's wall time is set with
+libfaketime, and what it plays is recorded:
 
-1. a notification server of the test's own says Inhibited: the quarter hour is not heard, the
-   time asked for over the bus and a due reminder are; switched off while the clock runs, the next
-   quarter is heard; switched on again, the next is not;
-2. a notification server that is stopped (SIGSTOP) when the clock starts: the clock maps at once
-   and the quarter is heard;
-3. GNOME's show-banners in GSettings' keyfile backend, switched with `gsettings set` while the
-   clock runs.
+1. a notification server of the test's own, switched to Inhibited while the clock runs: the
+   12:00 announcement is not heard, the time asked for over the bus and a due reminder are;
+   switched off, the 13:00 announcement is heard; outside GNOME the clock has not loaded libgio;
+2. the same server stopped (SIGSTOP) when the clock starts, with the quiet hours 23:00 to 07:00
+   on in lum_Clock.INI: the clock maps at once, 23:15 is not heard and 07:15 is;
+3. GNOME's show-banners in GSettings' keyfile backend, in a GNOME session: hidden when the clock
+   starts, 16:00 is not heard; shown with `gsettings set` while it runs, 16:15 is.
+
+Each clock starts five seconds before a mark, so that its scheduler's first tick, ten seconds
+after it was made, falls in the mark's minute with nothing said before: a mark not heard is known
+to be kept quiet, not passed over for having been said. A mark to be heard is listened for only
+until it is.
 
     tests/with-pulse.sh /usr/bin/python3 tests/system_quiet.py BUILD_DIR/tiktak
 """
@@ -20,6 +25,8 @@ import subprocess
 import sys
 import tempfile
 import time
+
+import numpy as np
 
 from system_late import Clock, at
 from system_session import Recording, gdbus
@@ -79,51 +86,101 @@ class NotificationServer:
         self.process.wait()
 
 
-def quarter(clock, hour, minute):
-    """Seconds of sound the clock plays from 8 s before hour:minute until 9 s after it."""
-    clock.set_time(at(0, hour, minute) - 8)
+TICK = 10  # the scheduler's period, in seconds
+
+
+class Start:
+    """The clock started with its wall time five seconds before `mark`. Its scheduler ticks first
+    ten whole seconds of the clock after it was made, between the launch and the map (a second
+    later at most on a busy machine), and every ten seconds after that while it says nothing."""
+
+    def __init__(self, clock, mark):
+        launched = time.time()
+        self.mapped = clock.start(mark - 5)
+        self.at = time.time()
+        self.took = self.at - launched
+        self.first_tick = (launched + self.at) / 2 + TICK - 0.5  # give or take half the time to map
+        self.first_tick_by = self.at + TICK + 1
+
+
+def loud(recording):
+    """Seconds of speech recorded so far, counted as Recording counts them."""
+    samples = np.fromfile(recording.file.name, dtype="<i2").astype(np.int32)
+    return np.count_nonzero(np.abs(samples) > 1000) / 22050
+
+
+def listen(until, enough=None):
+    """Seconds of sound played from now until the time `until`, or until `enough` seconds of it
+    have been heard."""
     with Recording() as r:
-        time.sleep(17)
+        while time.time() < until and (enough is None or loud(r) < enough):
+            time.sleep(0.1)
     return r.loud
+
+
+def heard_within(seconds):
+    """Seconds of speech from now, listened to until half a second of it or for `seconds`."""
+    return listen(time.time() + seconds, enough=0.5)
 
 
 def asked(clock):
     """Seconds of sound while the clock says the time asked for over the bus."""
     with Recording() as r:
         code, out, _ = gdbus("ActivateAction", "say-time", "[]", "{}")
-        time.sleep(4)
+        end = time.time() + 4
+        while time.time() < end and loud(r) < 0.5:
+            time.sleep(0.1)
     return r.loud if code == 0 else -1
 
 
+def gio_loaded(pid):
+    with open("/proc/%d/maps" % pid) as f:
+        return "libgio-2.0" in f.read()
+
+
+QUIET = "[Quiet]\nOn=1\nFrom=23:00\nTo=07:00\n"
+
+
 def with_notification_server(binary, folder):
-    server = NotificationServer(inhibited=True)
+    os.environ.pop("XDG_CURRENT_DESKTOP", None)  # not a GNOME session
+    server = NotificationServer(inhibited=False)
     with open(os.path.join(folder, "tiktak", "Alarms.ini"), "w") as f:
         f.write("[Global Options]\nAlarmCount=1\n"
                 "[Alarm1]\nMessage=Чай\nTime=12:50\nPlaySound=1\nRecurring=0\n")
     clock = Clock(binary, folder)
     try:
-        check(clock.start(at(0, 11, 50)), "the clock maps with the notification server inhibited")
-        time.sleep(1)  # up: the desktop is read
-        check(quarter(clock, 12, 0) == 0, "inhibited: the 12:00 announcement is not heard")
+        start = Start(clock, at(0, 12, 0))
+        check(start.mapped, "the clock maps beside the notification server")
+        time.sleep(2)  # up: the desktop is read
+        server.switch(True)
+        check(listen(start.first_tick_by + 1.5) == 0, "switched on while running: the 12:00 announcement is not heard")
+        check(not gio_loaded(clock.process.pid), "outside GNOME the clock has not loaded libgio")
         check(asked(clock) > 0.5, "inhibited: the time asked for over the bus is heard")
-        clock.set_time(at(0, 12, 50) - 5)
-        with Recording() as r:
-            time.sleep(10)
-        check(r.loud > 0.1, "inhibited: the 12:50 reminder's sound is heard")
+        clock.set_time(at(0, 12, 50) - 2)
+        check(listen(time.time() + 8, enough=0.1) > 0.1, "inhibited: the 12:50 reminder's sound is heard")
         subprocess.run(["xdotool", "key", "Return"], check=False)  # answered
         server.switch(False)
-        check(quarter(clock, 13, 0) > 0.5, "switched off while running: the 13:00 announcement is heard")
-        server.switch(True)
-        check(quarter(clock, 13, 15) == 0, "switched on while running: the 13:15 announcement is not heard")
+        clock.set_time(at(0, 13, 0) + 1)
+        check(heard_within(TICK + 3) > 0.5, "switched off while running: the 13:00 announcement is heard")
         clock.stop()
 
-        # A server that does not answer: the clock does not wait for it.
+        # A server that does not answer: the clock does not wait for it. The quiet hours are on.
         os.kill(server.process.pid, signal.SIGSTOP)
-        started = time.time()
-        check(clock.start(at(0, 14, 0)), "the clock starts beside a stopped notification server")
-        check(time.time() - started < 5, "and maps at once (%.1f s)" % (time.time() - started))
-        time.sleep(1)
-        check(quarter(clock, 14, 15) > 0.5, "stopped server: the 14:15 announcement is heard")
+        settings = os.path.join(folder, "tiktak", "lum_Clock.INI")
+        with open(settings, "a") as f:
+            f.write(QUIET)
+        start = Start(clock, at(0, 23, 15))
+        check(start.mapped, "the clock starts beside a stopped notification server")
+        check(start.took < 5, "and maps at once (%.1f s)" % start.took)
+        check(listen(start.first_tick_by + 1.5) == 0, "quiet from 23:00 to 07:00: the 23:15 announcement is not heard")
+        # Nothing said, so the ticks keep to their ten seconds: the second falls in 07:14, which
+        # ends the 23:15 mark, the third in 07:15.
+        clock.set_time(at(1, 7, 14, 55) - (start.first_tick + TICK - time.time()))
+        check(listen(start.first_tick + 2 * TICK + 5, enough=0.5) > 0.5,
+              "quiet hours over, the server stopped: the 07:15 announcement is heard")
+        clock.stop()
+        with open(settings) as f:
+            check(QUIET in f.read(), "the quiet hours unchanged stay in lum_Clock.INI as they were")
     finally:
         clock.stop()
         server.end()
@@ -132,6 +189,7 @@ def with_notification_server(binary, folder):
 def with_gnome(binary, folder):
     os.environ["GSETTINGS_BACKEND"] = "keyfile"
     os.environ["XDG_CONFIG_HOME"] = folder  # the clock's own, where `gsettings set` writes too
+    os.environ["XDG_CURRENT_DESKTOP"] = "GNOME"  # GNOME's setting is followed in its sessions only
 
     def banners(shown):
         subprocess.run(["gsettings", "set", "org.gnome.desktop.notifications", "show-banners",
@@ -141,15 +199,15 @@ def with_gnome(binary, folder):
     banners(False)
     clock = Clock(binary, folder)
     try:
-        check(clock.start(at(0, 15, 50)), "the clock maps with GNOME's banners hidden")
-        time.sleep(1)
-        check(quarter(clock, 16, 0) == 0, "banners hidden: the 16:00 announcement is not heard")
+        start = Start(clock, at(0, 16, 0))
+        check(start.mapped, "the clock maps with GNOME's banners hidden")
+        check(listen(start.first_tick_by + 1.5) == 0, "banners hidden: the 16:00 announcement is not heard")
         banners(True)
-        check(quarter(clock, 16, 15) > 0.5, "banners shown while running: the 16:15 announcement is heard")
-        banners(False)
-        check(quarter(clock, 16, 30) == 0, "banners hidden while running: the 16:30 announcement is not heard")
+        clock.set_time(at(0, 16, 15) + 1)
+        check(heard_within(TICK + 3) > 0.5, "banners shown while running: the 16:15 announcement is heard")
     finally:
         clock.stop()
+        os.environ.pop("XDG_CURRENT_DESKTOP", None)
 
 
 def main():

@@ -5,6 +5,7 @@
 #include "controls/ErrorBox.h"
 #include "controls/GlyphLabel.h"
 #include "controls/LinkLabel.h"
+#include "controls/MaskEdit.h"
 #include "controls/PaintBox.h"
 #include "controls/SpeedButton.h"
 #include "dialogs/U_Nastr.h"
@@ -59,6 +60,28 @@ void leave(QWidget *w)
     QCoreApplication::sendEvent(w, &e);
 }
 
+// Types into a time box as a user does, over what it held.
+void type(MaskEdit *box, const char *keys)
+{
+    box->setFocus();
+    box->selectAll();
+    QTest::keyClick(box, Qt::Key_Delete);
+    QTest::keyClicks(box, QString::fromLatin1(keys));
+}
+
+// The quiet hours as the dialog's controls show them: "1 23:00 07:00".
+QString quietShown(const TF_Nastr &d)
+{
+    return (d.CheckBox5->isChecked() ? QStringLiteral("1 ") : QStringLiteral("0 ")) + d.MaskEdit1->Text() + u' '
+        + d.MaskEdit2->Text();
+}
+
+QString quietKept(const TF_clock &clock)
+{
+    const QuietHours &q = clock.quietHours();
+    return (q.on ? QStringLiteral("1 ") : QStringLiteral("0 ")) + QuietHours::text(q.from) + u' ' + QuietHours::text(q.to);
+}
+
 QIcon plainIcon(const QColor &colour)
 {
     QPixmap p(32, 32);
@@ -86,12 +109,24 @@ class TestDialogs : public QObject
         f.write(text);
     }
 
+    QString readSettings() const
+    {
+        QFile f(m_config.path() + QStringLiteral("/tiktak/lum_Clock.INI"));
+        return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+    }
+
     // A clock started with these settings (none for an empty text), shown, so that it has read them.
     std::unique_ptr<TF_clock> startClock(const QByteArray &settings = {})
     {
         QFile::remove(m_config.path() + QStringLiteral("/tiktak/lum_Clock.INI"));
         if (!settings.isEmpty())
             writeSettings(settings);
+        return restartClock();
+    }
+
+    // A clock started with the settings file as the last one left it.
+    std::unique_ptr<TF_clock> restartClock()
+    {
         auto clock = std::make_unique<TF_clock>(&m_player);
         clock->show();
         return clock;
@@ -295,31 +330,121 @@ private Q_SLOTS:
         QCOMPARE(ticks(dlg), QStringLiteral("111"));
     }
 
-    // The keyboard reaches the tick boxes and the track bar in order and none of the buttons;
-    // every control has a name for screen readers.
+    // The keyboard reaches the tick boxes, the time boxes and the track bar in order and none of
+    // the buttons; every control has a name for screen readers.
     void keyboardAndNames()
     {
         const auto clock = startClock();
         clock->setAlphaBlend(true); // the track bar takes the focus only while enabled
+        QuietHours quiet;
+        quiet.on = true; // and the time boxes only while the quiet hours are on
+        clock->setQuietHours(quiet);
         TF_Nastr dlg(clock.get(), clock.get());
         dlg.show();
         QApplication::setActiveWindow(&dlg);
         QVERIFY(QTest::qWaitForWindowActive(&dlg));
         dlg.CheckBox1->setFocus();
         QList<QWidget *> visited;
-        for (int i = 0; i < 5; ++i) {
+        for (int i = 0; i < 8; ++i) {
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
             visited << QApplication::focusWidget();
         }
-        QCOMPARE(visited, (QList<QWidget *>{dlg.CheckBox2, dlg.CheckBox3, dlg.CheckBox4, dlg.TrackBar1, dlg.CheckBox1}));
+        QCOMPARE(visited, (QList<QWidget *>{dlg.CheckBox2, dlg.CheckBox3, dlg.CheckBox5, dlg.MaskEdit1, dlg.MaskEdit2,
+                                            dlg.CheckBox4, dlg.TrackBar1, dlg.CheckBox1}));
 
         TForm2 box;
         for (QWidget *w : dlg.findChildren<QWidget *>() + box.findChildren<QWidget *>()) {
-            if (!qobject_cast<QAbstractButton *>(w) && !qobject_cast<QAbstractSlider *>(w) && !qobject_cast<LinkLabel *>(w))
+            if (!qobject_cast<QAbstractButton *>(w) && !qobject_cast<QAbstractSlider *>(w) && !qobject_cast<LinkLabel *>(w)
+                && !qobject_cast<QLineEdit *>(w))
                 continue;
             QAccessibleInterface *a = QAccessible::queryAccessibleInterface(w);
             QVERIFY2(a && !a->text(QAccessible::Name).trimmed().isEmpty(), w->metaObject()->className());
         }
+        const auto name = [](QWidget *w) { return QAccessible::queryAccessibleInterface(w)->text(QAccessible::Name); };
+        QCOMPARE(name(dlg.CheckBox5), QStringLiteral("Молчать с 23:00 до 07:00"));
+        QCOMPARE(name(dlg.MaskEdit1), QStringLiteral("Молчать с"));
+        QCOMPARE(name(dlg.MaskEdit2), QStringLiteral("Молчать до"));
+    }
+
+    // The quiet hours as the settings file has them: in the dialog, and in the clock; a value that
+    // cannot be read is the default, with no error box; a section the user did not change is
+    // written back as it was, and none is added.
+    void quietHoursFromTheFile_data()
+    {
+        QTest::addColumn<QByteArray>("section");
+        QTest::addColumn<QString>("quiet"); // on, from, to
+        QTest::newRow("none: off, 23:00 to 07:00") << QByteArray() << "0 23:00 07:00";
+        QTest::newRow("stored") << QByteArray("[Quiet]\nOn=1\nFrom=22:15\nTo=6:05\n") << "1 22:15 06:05";
+        QTest::newRow("names in any case, blanks around values")
+            << QByteArray("[quiet]\non = -1\nFROM = 0:00\n") << "1 00:00 07:00";
+        QTest::newRow("none readable") << QByteArray("[Quiet]\nOn=yes\nFrom=25:00\nTo=7\n") << "0 23:00 07:00";
+        QTest::newRow("empty and half") << QByteArray("[Quiet]\nOn=1\nFrom=\nTo=7:5\n") << "1 23:00 07:00";
+    }
+
+    void quietHoursFromTheFile()
+    {
+        QFETCH(QByteArray, section);
+        QFETCH(QString, quiet);
+        {
+            const auto clock = startClock("[Posit_Form]\nleft=10\nTop=20\n" + section);
+            QCOMPARE(quietKept(*clock), quiet);
+            TF_Nastr dlg(clock.get(), clock.get());
+            QCOMPARE(quietShown(dlg), quiet);
+            const bool on = quiet.startsWith(u'1');
+            QCOMPARE(dlg.MaskEdit1->isEnabled(), on);
+            QCOMPARE(dlg.MaskEdit2->isEnabled(), on);
+            QCOMPARE(quietKept(*clock), quiet); // filling the dialog changed nothing
+        }
+        const QString written = readSettings();
+        QVERIFY2(section.isEmpty() ? !written.contains(QStringLiteral("quiet"), Qt::CaseInsensitive)
+                                   : written.contains(QString::fromUtf8(section)),
+                 qPrintable(written));
+    }
+
+    // Changed in the dialog: in the clock at once, in the dialog at its next opening, in the file
+    // at exit and in the clock at its next start; the tick's name follows the times.
+    void quietHoursRoundTrip()
+    {
+        auto clock = startClock();
+        {
+            TF_Nastr dlg(clock.get(), clock.get());
+            dlg.show();
+            QApplication::setActiveWindow(&dlg);
+            QVERIFY(QTest::qWaitForWindowActive(&dlg));
+            dlg.CheckBox5->click();
+            QCOMPARE(quietKept(*clock), QStringLiteral("1 23:00 07:00"));
+            QVERIFY(dlg.MaskEdit1->isEnabled() && dlg.MaskEdit2->isEnabled());
+            type(dlg.MaskEdit1, "2230");
+            QCOMPARE(quietKept(*clock), QStringLiteral("1 22:30 07:00"));
+            QCOMPARE(dlg.CheckBox5->accessibleName(), QStringLiteral("Молчать с 22:30 до 07:00"));
+            // No time of day: the clock keeps its own, which the box shows again when left.
+            type(dlg.MaskEdit2, "2500");
+            QCOMPARE(quietKept(*clock), QStringLiteral("1 22:30 07:00"));
+            QTest::keyClick(dlg.MaskEdit2, Qt::Key_Return);
+            QCOMPARE(dlg.MaskEdit2->Text(), QStringLiteral("07:00"));
+            type(dlg.MaskEdit2, " 615");
+            QCOMPARE(quietKept(*clock), QStringLiteral("1 22:30 06:15"));
+            QCOMPARE(dlg.CheckBox5->accessibleName(), QStringLiteral("Молчать с 22:30 до 06:15"));
+            dlg.close();
+        }
+        {
+            TF_Nastr dlg(clock.get(), clock.get());
+            QCOMPARE(quietShown(dlg), QStringLiteral("1 22:30 06:15"));
+        }
+        clock.reset();
+        QVERIFY2(readSettings().contains(QStringLiteral("[Quiet]\nOn=1\nFrom=22:30\nTo=06:15\n")), qPrintable(readSettings()));
+
+        clock = restartClock();
+        QCOMPARE(quietKept(*clock), QStringLiteral("1 22:30 06:15"));
+        {
+            TF_Nastr dlg(clock.get(), clock.get());
+            QCOMPARE(quietShown(dlg), QStringLiteral("1 22:30 06:15"));
+            dlg.CheckBox5->click(); // off again: the times stay
+            QCOMPARE(quietKept(*clock), QStringLiteral("0 22:30 06:15"));
+            QVERIFY(!dlg.MaskEdit1->isEnabled() && !dlg.MaskEdit2->isEnabled());
+        }
+        clock.reset();
+        QVERIFY2(readSettings().contains(QStringLiteral("[Quiet]\nOn=0\nFrom=22:30\nTo=06:15\n")), qPrintable(readSettings()));
     }
 
     // --- The about box -------------------------------------------------------------------------

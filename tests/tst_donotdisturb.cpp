@@ -16,6 +16,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -152,8 +153,20 @@ private:
     QStringList m_names;
 };
 
-// Set for the suite's second process, which runs one case without GNOME's schema.
-constexpr char WithoutGnomeSchema[] = "TIKTAK_TEST_WITHOUT_GNOME_SCHEMA";
+// Set for a second process of the suite, which runs one case alone in an environment of its own.
+constexpr char Alone[] = "TIKTAK_TEST_ALONE";
+
+bool alone()
+{
+    return qEnvironmentVariableIsSet(Alone);
+}
+
+// Whether GIO's library is in this process's memory.
+bool gioLoaded()
+{
+    QFile maps(QStringLiteral("/proc/self/maps"));
+    return maps.open(QIODevice::ReadOnly) && maps.readAll().contains("libgio-2.0");
+}
 
 } // namespace
 
@@ -163,6 +176,23 @@ class TestDoNotDisturb : public QObject
 
     QTemporaryDir m_config;
     QStringList m_errors;
+
+    // Runs the current case, with its current row, in a process of its own with `env`, and checks
+    // that it passed there.
+    void runAlone(QProcessEnvironment env)
+    {
+        env.insert(QString::fromLatin1(Alone), QStringLiteral("1"));
+        QProcess suite;
+        suite.setProcessEnvironment(env);
+        suite.setProcessChannelMode(QProcess::MergedChannels);
+        const QString testCase = QString::fromLatin1(QTest::currentTestFunction()) + u':' + QString::fromUtf8(QTest::currentDataTag());
+        suite.start(QCoreApplication::applicationFilePath(), {testCase});
+        QVERIFY(suite.waitForFinished(60000));
+        const QString output = QString::fromLocal8Bit(suite.readAll());
+        QVERIFY2(suite.exitStatus() == QProcess::NormalExit && suite.exitCode() == 0, qPrintable(output));
+        QVERIFY2(output.contains(QStringLiteral("PASS   : TestDoNotDisturb::%1)").arg(QString(testCase).replace(u':', u'('))),
+                 qPrintable(output));
+    }
 
     // GNOME's key as `gsettings set` writes it, through the same keyfile backend.
     void setBanners(bool shown)
@@ -181,6 +211,8 @@ private Q_SLOTS:
         // GIO reads these when it is first used: at the first start().
         qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_config.path()));
         qputenv("GSETTINGS_BACKEND", "keyfile");
+        if (!alone()) // GNOME's setting is followed only where a case says the session is GNOME's
+            qunsetenv("XDG_CURRENT_DESKTOP");
         QVERIFY2(QDBusConnection::sessionBus().isConnected(), "run under tests/with-pulse.sh, which gives a bus");
         ErrorBox::setSink([this](const QString &text) { m_errors << text; });
     }
@@ -328,6 +360,8 @@ private Q_SLOTS:
     // on while any desktop says so.
     void followsGnome()
     {
+        qputenv("XDG_CURRENT_DESKTOP", "GNOME");
+        const auto session = qScopeGuard([] { qunsetenv("XDG_CURRENT_DESKTOP"); });
         setBanners(false);
         DoNotDisturb dnd;
         dnd.start();
@@ -362,10 +396,10 @@ private Q_SLOTS:
     void gnomeSchemaMissing()
     {
         QFETCH(bool, otherSchema);
-        if (!qEnvironmentVariableIsSet(WithoutGnomeSchema)) {
+        if (!alone()) {
             QTemporaryDir data; // no glib-2.0/schemas in it
             QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-            env.insert(QString::fromLatin1(WithoutGnomeSchema), QStringLiteral("1"));
+            env.insert(QStringLiteral("XDG_CURRENT_DESKTOP"), QStringLiteral("GNOME"));
             env.insert(QStringLiteral("XDG_DATA_DIRS"), data.path());
             env.insert(QStringLiteral("XDG_DATA_HOME"), data.path());
             env.remove(QStringLiteral("GSETTINGS_SCHEMA_DIR"));
@@ -380,16 +414,7 @@ private Q_SLOTS:
                 QVERIFY(QFile::exists(schemas + QStringLiteral("/gschemas.compiled")));
                 env.insert(QStringLiteral("GSETTINGS_SCHEMA_DIR"), schemas);
             }
-            QProcess suite;
-            suite.setProcessEnvironment(env);
-            suite.setProcessChannelMode(QProcess::MergedChannels);
-            const QString row = QString::fromUtf8(QTest::currentDataTag());
-            suite.start(QCoreApplication::applicationFilePath(), {QStringLiteral("gnomeSchemaMissing:") + row});
-            QVERIFY(suite.waitForFinished(60000));
-            const QString output = QString::fromLocal8Bit(suite.readAll());
-            QVERIFY2(suite.exitStatus() == QProcess::NormalExit && suite.exitCode() == 0, qPrintable(output));
-            QVERIFY2(output.contains(QStringLiteral("PASS   : TestDoNotDisturb::gnomeSchemaMissing(%1)").arg(row)),
-                     qPrintable(output));
+            runAlone(env);
             return;
         }
         // As `gsettings set` leaves the key where the schema is installed.
@@ -406,6 +431,63 @@ private Q_SLOTS:
         inhibit(server, false);
         QTRY_VERIFY(!dnd.isOn());
         QVERIFY2(m_errors.isEmpty(), qPrintable(m_errors.join(u' ')));
+    }
+
+    // The desktops whose sessions can have GNOME's setting, by XDG_CURRENT_DESKTOP.
+    void gnomeSessions_data()
+    {
+        QTest::addColumn<QString>("desktops");
+        QTest::addColumn<bool>("gnome");
+        QTest::newRow("none") << "" << false;
+        QTest::newRow("GNOME") << "GNOME" << true;
+        QTest::newRow("in small letters") << "gnome" << true;
+        QTest::newRow("Ubuntu's GNOME") << "ubuntu:GNOME" << true;
+        QTest::newRow("GNOME Classic") << "GNOME-Classic:GNOME" << true;
+        QTest::newRow("Ubuntu's Unity") << "Unity:Unity7:ubuntu" << true;
+        QTest::newRow("Budgie alone") << "Budgie" << true;
+        QTest::newRow("Pantheon") << "Pantheon" << true;
+        QTest::newRow("KDE") << "KDE" << false;
+        QTest::newRow("XFCE") << "XFCE" << false;
+        QTest::newRow("Cinnamon") << "X-Cinnamon" << false;
+        QTest::newRow("a name that only contains it") << "NotGNOME:gnomes" << false;
+        QTest::newRow("blanks and empty names") << ":KDE: gnome " << true;
+    }
+    void gnomeSessions()
+    {
+        QFETCH(QString, desktops);
+        QTEST(DoNotDisturb::gnomeSession(desktops), "gnome");
+    }
+
+    // GIO is loaded by start() in a GNOME session only. Once loaded it stays, so each row runs in
+    // a process of its own, with the desktop given in its environment from the start.
+    void gioOnlyInGnome_data()
+    {
+        QTest::addColumn<QString>("desktops"); // none: not set
+        QTest::addColumn<bool>("loaded");
+        QTest::newRow("not set") << QString() << false;
+        QTest::newRow("KDE") << "KDE" << false;
+        QTest::newRow("XFCE") << "XFCE" << false;
+        QTest::newRow("GNOME") << "GNOME" << true;
+    }
+    void gioOnlyInGnome()
+    {
+        QFETCH(QString, desktops);
+        QFETCH(bool, loaded);
+        if (!alone()) {
+            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+            if (desktops.isNull())
+                env.remove(QStringLiteral("XDG_CURRENT_DESKTOP"));
+            else
+                env.insert(QStringLiteral("XDG_CURRENT_DESKTOP"), desktops);
+            runAlone(env);
+            return;
+        }
+        QCOMPARE(qEnvironmentVariable("XDG_CURRENT_DESKTOP"), desktops);
+        QVERIFY2(!gioLoaded(), "loaded before the desktop was read");
+        DoNotDisturb dnd;
+        dnd.start();
+        settle();
+        QCOMPARE(gioLoaded(), loaded);
     }
 
     // The announcements: held back while do-not-disturb is on, not said after their minute, said

@@ -157,6 +157,72 @@ private Q_SLOTS:
         QCOMPARE(run.errors, QStringList{});
     }
 
+    // Quiet hours with the quarter hours switched on: the marks inside them are neither said nor
+    // prepared for; the first minute of the hours is inside, the minute they end at outside. A
+    // quiet mark stays unsaid when the quiet hours are switched off within its minute.
+    void quietHours_data()
+    {
+        QTest::addColumn<bool>("on");
+        QTest::addColumn<QTime>("from");
+        QTest::addColumn<QTime>("to");
+        QTest::addColumn<QDateTime>("start");
+        QTest::addColumn<QDateTime>("switchedOff"); // none: never
+        QTest::addColumn<QDateTime>("end");
+        QTest::addColumn<QStringList>("said");
+        const auto at = [](int day, int h, int m, int s) { return QDateTime(WeekStart.addDays(day), QTime(h, m, s)); };
+        const QTime eleven(23, 0), seven(7, 0);
+        QTest::newRow("across midnight")
+            << true << eleven << seven << at(0, 22, 29, 30) << QDateTime() << at(1, 7, 30, 30)
+            << QStringList{"22:30", "22:45", "07:00", "07:15", "07:30"};
+        QTest::newRow("switched off")
+            << false << eleven << seven << at(0, 22, 29, 30) << QDateTime() << at(0, 23, 30, 30)
+            << QStringList{"22:30", "22:45", "23:00", "23:15", "23:30"};
+        QTest::newRow("an afternoon, quiet from its first to its last minute")
+            << true << QTime(12, 15) << QTime(12, 46) << at(0, 11, 59, 30) << QDateTime() << at(0, 13, 0, 30)
+            << QStringList{"12:00", "13:00"};
+        QTest::newRow("an afternoon, said the minute before and at the end")
+            << true << QTime(12, 16) << QTime(12, 45) << at(0, 11, 59, 30) << QDateTime() << at(0, 13, 0, 30)
+            << QStringList{"12:00", "12:15", "12:45", "13:00"};
+        QTest::newRow("from and to the same: the whole day")
+            << true << seven << seven << at(0, 22, 29, 30) << QDateTime() << at(1, 7, 30, 30) << QStringList{};
+        QTest::newRow("switched off within a quiet mark's minute")
+            << true << eleven << seven << at(0, 22, 59, 30) << at(0, 23, 0, 25) << at(0, 23, 15, 30)
+            << QStringList{"23:15"};
+    }
+
+    void quietHours()
+    {
+        QFETCH(bool, on);
+        QFETCH(QTime, from);
+        QFETCH(QTime, to);
+        QFETCH(QDateTime, start);
+        QFETCH(QDateTime, switchedOff);
+        QFETCH(QDateTime, end);
+        QFETCH(QStringList, said);
+        RunningClock run(start, true, false, false);
+        QuietHours quiet;
+        quiet.on = on;
+        quiet.from = from;
+        quiet.to = to;
+        run.clock.setQuietHours(quiet);
+        if (switchedOff.isValid()) {
+            run.time.passUntil(switchedOff);
+            quiet.on = false;
+            run.clock.setQuietHours(quiet);
+        }
+        run.time.passUntil(end);
+        QCOMPARE(format(run.announced, QStringLiteral("hh:mm")), said);
+        // Warmed up in the minute before each mark said, and before no other.
+        QStringList warmedFor;
+        for (const QDateTime &t : std::as_const(run.warmedUp)) {
+            const QString next = t.addSecs(60).toString(QStringLiteral("hh:mm"));
+            if (warmedFor.isEmpty() || warmedFor.last() != next)
+                warmedFor << next;
+        }
+        QCOMPARE(warmedFor, said);
+        QCOMPARE(run.errors, QStringList{});
+    }
+
     // The last Sundays of March and of October in Berlin. In March the wall clock goes from
     // 01:59:59 to 03:00:00: the 02:xx marks do not exist and are not announced, and an alarm set
     // inside the skipped hour reminds at 03:00. In October it goes from 02:59:59 summer time back
