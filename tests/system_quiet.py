@@ -3,18 +3,20 @@
 the private session bus and the null sink of with-pulse.sh. The clock's wall time is set with
 libfaketime, and what it plays is recorded:
 
-1. a notification server of the test's own, switched to Inhibited while the clock runs: the
-   12:00 announcement is not heard, the time asked for over the bus and a due reminder are;
-   switched off, the 13:00 announcement is heard; outside GNOME the clock has not loaded libgio;
+1. a notification server of the test's own says Inhibited when the clock starts: the 12:00
+   announcement is not heard, the time asked for over the bus and a due reminder are; switched
+   off, the 13:00 announcement is heard; switched on again, 13:15 is not; outside GNOME the clock
+   has not loaded libgio;
 2. the same server stopped (SIGSTOP) when the clock starts, with the quiet hours 23:00 to 07:00
    on in lum_Clock.INI: the clock maps at once, 23:15 is not heard and 07:15 is;
 3. GNOME's show-banners in GSettings' keyfile backend, in a GNOME session: hidden when the clock
-   starts, 16:00 is not heard; shown with `gsettings set` while it runs, 16:15 is.
+   starts, 16:00 is not heard; shown with `gsettings set` while it runs, 16:15 is; hidden again,
+   16:30 is not.
 
 Each clock starts five seconds before a mark, so that its scheduler's first tick, ten seconds
 after it was made, falls in the mark's minute with nothing said before: a mark not heard is known
-to be kept quiet, not passed over for having been said. A mark to be heard is listened for only
-until it is.
+to be kept quiet, not passed over for having been said. A sound to be heard is listened for only
+until it is, and then until it ends, so that the next check starts in silence.
 
     tests/with-pulse.sh /usr/bin/python3 tests/system_quiet.py BUILD_DIR/tiktak
 """
@@ -28,9 +30,9 @@ import time
 
 import numpy as np
 
-from system_late import Clock, at
+from system_late import Clock, at, box_windows, wait_for_boxes
 from system_session import Recording, gdbus
-from xdesktop import check, start_display, summary
+from xdesktop import check, start_display, summary, xdotool
 
 # A notification server of the test's own: Inhibited as given on its command line, "on" or "off"
 # on its standard input switches it and tells the bus, as KDE Plasma's does.
@@ -92,29 +94,50 @@ TICK = 10  # the scheduler's period, in seconds
 class Start:
     """The clock started with its wall time five seconds before `mark`. Its scheduler ticks first
     ten whole seconds of the clock after it was made, between the launch and the map (a second
-    later at most on a busy machine), and every ten seconds after that while it says nothing."""
+    later at most on a busy machine): in the mark's minute, with nothing said before."""
 
     def __init__(self, clock, mark):
         launched = time.time()
         self.mapped = clock.start(mark - 5)
         self.at = time.time()
         self.took = self.at - launched
-        self.first_tick = (launched + self.at) / 2 + TICK - 0.5  # give or take half the time to map
         self.first_tick_by = self.at + TICK + 1
 
 
-def loud(recording):
-    """Seconds of speech recorded so far, counted as Recording counts them."""
+def loud_samples(recording):
+    """The numbers of the loud samples recorded so far, as Recording counts them, and the count of
+    all samples."""
     samples = np.fromfile(recording.file.name, dtype="<i2").astype(np.int32)
-    return np.count_nonzero(np.abs(samples) > 1000) / 22050
+    return np.nonzero(np.abs(samples) > 1000)[0], len(samples)
+
+
+def until_loud(recording, seconds, until):
+    """Whether that many seconds of sound were recorded by the time `until`, waiting only as long
+    as needed."""
+    while time.time() < until and len(loud_samples(recording)[0]) / 22050 < seconds:
+        time.sleep(0.1)
+    return len(loud_samples(recording)[0]) / 22050 >= seconds
+
+
+def until_silent(recording, pause=0.5, at_most=8):
+    """Waits until the sound has ended, a pause long, so that what is listened for next does not
+    hear its end."""
+    end = time.time() + at_most
+    while time.time() < end:
+        loud, count = loud_samples(recording)
+        if len(loud) == 0 or (count - loud[-1]) / 22050 >= pause:
+            return
+        time.sleep(0.1)
 
 
 def listen(until, enough=None):
-    """Seconds of sound played from now until the time `until`, or until `enough` seconds of it
-    have been heard."""
+    """Seconds of sound played from now until the time `until`; or, given `enough`, until that
+    much has been heard and then until the sound ends."""
     with Recording() as r:
-        while time.time() < until and (enough is None or loud(r) < enough):
-            time.sleep(0.1)
+        if enough is None:
+            time.sleep(max(0, until - time.time()))
+        elif until_loud(r, enough, until):
+            until_silent(r)
     return r.loud
 
 
@@ -127,10 +150,34 @@ def asked(clock):
     """Seconds of sound while the clock says the time asked for over the bus."""
     with Recording() as r:
         code, out, _ = gdbus("ActivateAction", "say-time", "[]", "{}")
-        end = time.time() + 4
-        while time.time() < end and loud(r) < 0.5:
-            time.sleep(0.1)
+        if until_loud(r, 0.5, time.time() + 4):
+            until_silent(r)
     return r.loud if code == 0 else -1
+
+
+def reminded():
+    """Seconds of the reminder's sound until its box is answered, and whether it was."""
+    with Recording() as r:
+        rang = until_loud(r, 0.1, time.time() + 8)
+        if wait_for_boxes(1, 5):
+            for box in box_windows():
+                xdotool("windowactivate", "--sync", box, "key", "Return")
+        end = time.time() + 3
+        while box_windows() and time.time() < end:
+            time.sleep(0.05)
+        answered = not box_windows()
+        if rang:
+            until_silent(r)
+    return r.loud, answered
+
+
+def quiet_mark(clock, mark):
+    """Whether nothing is heard around a mark after a mark was said (and has ended): the clock is
+    set 15 s before it, so that a tick in the minute before clears the latch of the mark said last
+    (the ticks come ten seconds apart), and one or two fall in the mark's minute within the 30 s
+    listened."""
+    clock.set_time(mark - 15)
+    return listen(time.time() + 30) == 0
 
 
 def gio_loaded(pid):
@@ -143,7 +190,7 @@ QUIET = "[Quiet]\nOn=1\nFrom=23:00\nTo=07:00\n"
 
 def with_notification_server(binary, folder):
     os.environ.pop("XDG_CURRENT_DESKTOP", None)  # not a GNOME session
-    server = NotificationServer(inhibited=False)
+    server = NotificationServer(inhibited=True)
     with open(os.path.join(folder, "tiktak", "Alarms.ini"), "w") as f:
         f.write("[Global Options]\nAlarmCount=1\n"
                 "[Alarm1]\nMessage=Чай\nTime=12:50\nPlaySound=1\nRecurring=0\n")
@@ -151,17 +198,18 @@ def with_notification_server(binary, folder):
     try:
         start = Start(clock, at(0, 12, 0))
         check(start.mapped, "the clock maps beside the notification server")
-        time.sleep(2)  # up: the desktop is read
-        server.switch(True)
-        check(listen(start.first_tick_by + 1.5) == 0, "switched on while running: the 12:00 announcement is not heard")
+        check(listen(start.first_tick_by + 1.5) == 0, "inhibited at start: the 12:00 announcement is not heard")
         check(not gio_loaded(clock.process.pid), "outside GNOME the clock has not loaded libgio")
         check(asked(clock) > 0.5, "inhibited: the time asked for over the bus is heard")
-        clock.set_time(at(0, 12, 50) - 2)
-        check(listen(time.time() + 8, enough=0.1) > 0.1, "inhibited: the 12:50 reminder's sound is heard")
-        subprocess.run(["xdotool", "key", "Return"], check=False)  # answered
+        clock.set_time(at(0, 12, 50) - 1)
+        sound, answered = reminded()
+        check(sound > 0.1, "inhibited: the 12:50 reminder's sound is heard")
+        check(answered, "and its box is answered")
         server.switch(False)
         clock.set_time(at(0, 13, 0) + 1)
         check(heard_within(TICK + 3) > 0.5, "switched off while running: the 13:00 announcement is heard")
+        server.switch(True)
+        check(quiet_mark(clock, at(0, 13, 15)), "switched on while running: the 13:15 announcement is not heard")
         clock.stop()
 
         # A server that does not answer: the clock does not wait for it. The quiet hours are on.
@@ -173,10 +221,9 @@ def with_notification_server(binary, folder):
         check(start.mapped, "the clock starts beside a stopped notification server")
         check(start.took < 5, "and maps at once (%.1f s)" % start.took)
         check(listen(start.first_tick_by + 1.5) == 0, "quiet from 23:00 to 07:00: the 23:15 announcement is not heard")
-        # Nothing said, so the ticks keep to their ten seconds: the second falls in 07:14, which
-        # ends the 23:15 mark, the third in 07:15.
-        clock.set_time(at(1, 7, 14, 55) - (start.first_tick + TICK - time.time()))
-        check(listen(start.first_tick + 2 * TICK + 5, enough=0.5) > 0.5,
+        clock.stop()
+        start = Start(clock, at(1, 7, 15))
+        check(listen(start.first_tick_by + 4, enough=0.5) > 0.5,
               "quiet hours over, the server stopped: the 07:15 announcement is heard")
         clock.stop()
         with open(settings) as f:
@@ -205,6 +252,8 @@ def with_gnome(binary, folder):
         banners(True)
         clock.set_time(at(0, 16, 15) + 1)
         check(heard_within(TICK + 3) > 0.5, "banners shown while running: the 16:15 announcement is heard")
+        banners(False)
+        check(quiet_mark(clock, at(0, 16, 30)), "banners hidden while running: the 16:30 announcement is not heard")
     finally:
         clock.stop()
         os.environ.pop("XDG_CURRENT_DESKTOP", None)
