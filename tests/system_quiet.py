@@ -146,7 +146,7 @@ def heard_within(seconds):
     return listen(time.time() + seconds, enough=0.5)
 
 
-def asked(clock):
+def asked():
     """Seconds of sound while the clock says the time asked for over the bus."""
     with Recording() as r:
         code, out, _ = gdbus("ActivateAction", "say-time", "[]", "{}")
@@ -200,7 +200,7 @@ def with_notification_server(binary, folder):
         check(start.mapped, "the clock maps beside the notification server")
         check(listen(start.first_tick_by + 1.5) == 0, "inhibited at start: the 12:00 announcement is not heard")
         check(not gio_loaded(clock.process.pid), "outside GNOME the clock has not loaded libgio")
-        check(asked(clock) > 0.5, "inhibited: the time asked for over the bus is heard")
+        check(asked() > 0.5, "inhibited: the time asked for over the bus is heard")
         clock.set_time(at(0, 12, 50) - 1)
         sound, answered = reminded()
         check(sound > 0.1, "inhibited: the 12:50 reminder's sound is heard")

@@ -38,7 +38,6 @@ def start_display():
             end_processes(*reversed(started))
             if attempt == 2:
                 raise
-    return None
 
 
 def _start_display(started):
