@@ -3,6 +3,7 @@
 #include "sound/AudioOutput.h"
 
 #include "sound/PulseStream.h"
+#include "sound/SliceSequence.h"
 #include "sound/WaveFile.h"
 
 #include <QSemaphore>
@@ -38,8 +39,6 @@ constexpr int BufferMs = 80;
 // on a busy two-core machine the thread was seen waking up to 31 ms late, and with 30 ms queued
 // some slices broke.
 constexpr int QueueMs = 40;
-// Each slice fades in and out over this long, so that cuts inside a sound do not click.
-constexpr int RampMs = 3;
 // After the last slice the stream is fed silence this long; then it is left to run dry (the
 // server plays silence, the stream stays connected so the device does not go to sleep) and the
 // worker thread sleeps until the next request.
@@ -80,11 +79,11 @@ public:
         , m_path(std::move(path))
         , m_mediaName(std::move(mediaName))
         , m_rate(m_recording.sampleRate)
-        , m_rampFrames(m_rate * RampMs / 1000)
         , m_queueFrames(qint64(m_rate) * QueueMs / 1000)
         , m_idleAfterFrames(qint64(m_rate) * IdleAfterMs / 1000)
         , m_chunk(size_t(m_rate * TickMs / 1000))
         , m_closeAfterMs(closeAfterMs)
+        , m_slices(m_rate)
     {
         m_stream.cancelWith(&m_cancelled);
     }
@@ -158,7 +157,7 @@ private:
     void disconnectStream()
     {
         m_stream.close();
-        m_pos = m_end; // a slice cut off here is not taken up again by a later stream
+        m_slices.stop(); // a slice cut off here is not taken up again by a later stream
         dropRecording();
     }
 
@@ -216,7 +215,7 @@ private:
         // A new speech goes to the output that is the default now; one in progress ends where
         // it began. The stream is let go only once what was queued of the last slice has been
         // heard: the stream has been fed silence for twice the queue.
-        const bool quiet = !m_playing || (!m_next.pending && m_pos >= m_end && m_silentFrames >= 2 * m_queueFrames);
+        const bool quiet = !m_playing || (m_slices.idle() && m_slices.silentFrames() >= 2 * m_queueFrames);
         if (quiet && m_stream.isOpen() && !m_stream.isOnDefaultOutput())
             disconnectStream();
         if (!connected()) {
@@ -244,8 +243,7 @@ private:
             m_anchorAt = at;
             m_anchorPosition = m_written + m_queueFrames;
         }
-        m_next = {true, r.begin, std::min<qint64>(r.end, qint64(m_recording.samples.size())),
-                  std::max(positionAt(at), m_written)};
+        m_slices.queue(r.begin, r.end, std::max(positionAt(at), m_written));
     }
 
     // Writes the frames due by now.
@@ -267,7 +265,7 @@ private:
                 break;
             due -= n;
         }
-        if (!m_next.pending && m_pos >= m_end && m_silentFrames >= m_idleAfterFrames) {
+        if (m_slices.idle() && m_slices.silentFrames() >= m_idleAfterFrames) {
             m_playing = false;
             m_quietSince = Clock::now();
         }
@@ -280,33 +278,12 @@ private:
         return m_anchorPosition + ns * m_rate / 1'000'000'000;
     }
 
-    qint16 nextSample()
-    {
-        if (m_next.pending && m_written >= m_next.at) {
-            // The new slice replaces whatever was still sounding.
-            m_begin = m_pos = m_next.begin;
-            m_end = m_next.end;
-            m_next.pending = false;
-        }
-        ++m_written;
-        if (m_pos >= m_end) {
-            ++m_silentFrames;
-            return 0;
-        }
-        m_silentFrames = 0;
-        int v = m_recording.samples[size_t(m_pos)];
-        const qint64 edge = std::min(m_pos - m_begin, m_end - 1 - m_pos);
-        if (edge < m_rampFrames)
-            v = int(v * (edge + 1) / (m_rampFrames + 1));
-        ++m_pos;
-        return qint16(v);
-    }
+    qint16 nextSample() { return m_slices.next(m_recording.samples, m_written++); }
 
     WaveFile m_recording;
     const QString m_path;
     const QString m_mediaName;
     const int m_rate;
-    const qint64 m_rampFrames;
     const qint64 m_queueFrames;
     const qint64 m_idleAfterFrames;
     std::vector<qint16> m_chunk;
@@ -325,14 +302,7 @@ private:
     qint64 m_written = 0; // frames written to the stream since it opened
     Clock::time_point m_anchorAt;
     qint64 m_anchorPosition = 0;
-    struct
-    {
-        bool pending = false;
-        qint64 begin = 0, end = 0;
-        qint64 at = 0; // the stream position where it starts
-    } m_next;
-    qint64 m_begin = 0, m_pos = 0, m_end = 0; // the slice sounding now
-    qint64 m_silentFrames = 0;
+    SliceSequence m_slices;
 };
 
 AudioOutput::AudioOutput() = default;

@@ -1,0 +1,47 @@
+// The slices of a recording as the listener hears them, one after another: each fades in and out
+// over a few milliseconds, so that a cut inside a sound does not click, and a slice that starts
+// replaces the one still sounding. The output thread feeds the stream from it; the listening
+// bench renders spoken times through it offline.
+#pragma once
+
+#include <QtGlobal>
+
+#include <vector>
+
+class SliceSequence
+{
+public:
+    // Each slice fades in and out over this long.
+    static constexpr int RampMs = 3;
+
+    explicit SliceSequence(int sampleRate)
+        : m_rampFrames(qint64(sampleRate) * RampMs / 1000)
+    {
+    }
+
+    // The frames [begin, end) of the recording are to start at stream frame `at`; replaces a
+    // slice that was still waiting to start.
+    void queue(qint64 begin, qint64 end, qint64 at) { m_next = {true, begin, end, at}; }
+
+    // The sample of stream frame `frame`; frames are asked for one after another.
+    qint16 next(const std::vector<qint16> &recording, qint64 frame);
+
+    // Ends the slice sounding now: the stream that played it is gone.
+    void stop() { m_pos = m_end; }
+
+    // No slice sounds and none waits to start.
+    bool idle() const { return !m_next.pending && m_pos >= m_end; }
+    // Silent frames given out since the last slice ended.
+    qint64 silentFrames() const { return m_silentFrames; }
+
+private:
+    const qint64 m_rampFrames;
+    struct
+    {
+        bool pending = false;
+        qint64 begin = 0, end = 0;
+        qint64 at = 0;
+    } m_next;
+    qint64 m_begin = 0, m_pos = 0, m_end = 0; // the slice sounding now
+    qint64 m_silentFrames = 0;
+};
