@@ -125,16 +125,25 @@ def read_back(text):
     return (n[0], n[1]) if len(n) == 2 else None
 
 
+AFTER_DIGITS = " (after digits)"
+UNIT_WORDS = HOUR_WORDS | MINUTE_WORDS
+
+
 def as_words(tokens):
     """The transcript with digit groups written out: the first number as an
     hour (masculine), any later one as a minute (feminine), so that it can be
-    compared word by word with what the clock should say."""
+    compared word by word with what the clock should say.  A unit word right
+    after digits is marked: its form then is the listener's way of writing
+    (it writes "21 минуты" for "двадцать одна минута" heard right)."""
     out, count, i = [], 0, 0
     while i < len(tokens):
         t = tokens[i]
         if t.isdigit() and int(t) < 60:
             out += number_words(int(t), count > 0)
             count += 1
+            if i + 1 < len(tokens) and tokens[i + 1] in UNIT_WORDS:
+                out.append(tokens[i + 1] + AFTER_DIGITS)
+                i += 1
         else:
             out.append(t)
             if t in WORD_VALUES:
@@ -273,8 +282,9 @@ def score(times, texts):
         else:
             misheard.append(t)
         for a, b in align(want, heard):
-            if a != b:
+            if a != b and (b or "").replace(AFTER_DIGITS, "") != a:
                 confusion[(a or "∅", b or "∅")] += 1
+        heard = [w.replace(AFTER_DIGITS, "") for w in heard]
         char_edits += edit_distance(" ".join(want), " ".join(heard))
         char_total += len(" ".join(want))
     return {"understood": understood, "misheard": misheard,
@@ -442,8 +452,8 @@ def main():
             with open(args.json, "w", encoding="utf-8") as f:
                 json.dump({name: {l: {"understood": results[name][l]["understood"],
                                       "cer": results[name][l]["cer"],
-                                      "misheard": {"%02d:%02d" % t: transcripts[name][l][times.index(t)]
-                                                   for t in results[name][l]["misheard"]},
+                                      "misheard": ["%02d:%02d" % t for t in results[name][l]["misheard"]],
+                                      "heard": {"%02d:%02d" % t: text for t, text in zip(times, transcripts[name][l])},
                                       "confusion": [[a, b, c] for (a, b), c in results[name][l]["confusion"].most_common()]}
                                   for l in listeners} for name in voices},
                           f, ensure_ascii=False, indent=1)

@@ -1,9 +1,13 @@
 #!/usr/bin/python3
-"""Build resources/voice.wav (and the test's reference words) from Festival's
-Russian voice msu_ru_nsh_clunits, with sox for resampling, time-stretching and
-fades.  Run through tools/make_voice.sh, which installs what this needs.
+"""Build resources/voice.wav (and the test's reference words) from a Russian
+voice, with sox for resampling, time-stretching and fades.  Run through
+tools/make_voice.sh, which installs what this needs.
 
-    /usr/bin/python3 tools/make_voice.py OUT.wav REFS_DIR
+    /usr/bin/python3 tools/make_voice.py [--voice VOICE] OUT.wav REFS_DIR
+
+VOICE is the engine and its voice:
+    festival    Festival's msu_ru_nsh_clunits (unit selection; the default)
+    espeak-ng   espeak-ng's Russian voice (formant synthesis)
 
 The clock plays millisecond slices of the recording; the table below says where
 every word sits.  Each word is cut out of a short phrase (a word said alone is
@@ -13,6 +17,8 @@ begins.  Output is 16-bit mono 22050 Hz, identical byte for byte on every run
 (sox -D: no dither; nothing random).
 """
 
+import argparse
+import ctypes
 import os
 import subprocess
 import sys
@@ -23,33 +29,38 @@ import numpy as np
 
 SR = 22050
 LENGTH_MS = 7939
-VOICE = "voice_msu_ru_nsh_clunits"
+VOICES = ("festival", "espeak-ng")
 
 # Phrases the words are cut from.  Context matters: "пять" said before
 # "часов" is shorter than "пять" said alone, and the split words come out of
 # whole words so that their stress and joins stay right.
 PHRASES = {
-    "nol": "ноль часов",
-    "odna": "двадцать одна минута",
-    "dve": "двадцать две минуты",
+    "nol": "ноль минут",
+    "odna": "одна минута",
+    "dve": "сорок две минуты",
     "tri": "три минуты",
     "chetyre": "четыре часа",
-    "pyat": "пять часов",
+    "pyat": "пять нот",
     "shest": "шесть минут",
     "sem": "семь часов",
-    "vosem": "восемь минут",
+    "vosem": "ровно восемь",
     "devyat": "девять часов",
-    "desyat": "десять часов",
+    "desyat": "ровно десять",
     "odinnadtsat": "одиннадцать минут",
     "trinadtsat": "тринадцать минут",
-    "dvadtsat": "двадцать два часа",
+    "dvadtsat": "ровно двадцать",
     "sorok": "сорок минут",
-    "pyatdesyat": "пятьдесят минут",
+    "pyatdesyat": "пятьдесят часов",
     "chasov": "ноль часов",
     "chasa": "три часа",
     "minuta": "одна минута",
     "minuty": "две минуты",
 }
+
+# Words whose first consonant is cut to this many milliseconds before the
+# vowel: the voice's "д'" of девять lasts 150 ms and starts with a hiss that
+# is heard as "с" before it.
+ONSET_MS = {"devyat": 65}
 
 # Whole words for tests/voice_check.py: every compound the clock plays and the
 # words it could be mistaken for.
@@ -115,13 +126,27 @@ class Work:
 
 # ---------------------------------------------------------------- synthesis
 
-def synthesize(tmp):
-    """Runs Festival once for every phrase and reference word.  Returns
-    {key: (samples at SR, [(start_s, end_s, phone, word), ...])}."""
+def synthesis_items():
     items = dict(PHRASES)
     for w in REF_WORDS:
         items["ref_" + translit(w)] = w
-    scm = ["(%s)" % VOICE,
+    return items
+
+
+def synthesize(voice, tmp):
+    """Every phrase and reference word, said by the voice.  Returns
+    {key: (samples at SR, [(start_s, end_s, phone, word), ...])}: the
+    segments named as Festival names its phones ("c" for ц, "n", "o", ...)
+    and by the word they belong to."""
+    if voice == "espeak-ng":
+        return synthesize_espeak(tmp)
+    return synthesize_festival(tmp)
+
+
+def synthesize_festival(tmp):
+    """Runs Festival once for every phrase and reference word."""
+    items = synthesis_items()
+    scm = ["(voice_msu_ru_nsh_clunits)",
            "(define (dump u name)"
            " (utt.save.wave u (string-append name \".wav\") 'riff)"
            " (let ((fd (fopen (string-append name \".lab\") \"w\")))"
@@ -130,6 +155,9 @@ def synthesize(tmp):
            " (item.feat s 'R:SylStructure.parent.parent.name)))"
            " (utt.relation.items u 'Segment))"
            "  (fclose fd)))"]
+    # The voice's lexicon has ноль unstressed (a 45 ms reduced vowel, heard
+    # as "на"): stressed, its "о" comes out whole.
+    scm.append("(lex.add.entry '(\"ноль\" nil (((n o ll) 1))))")
     for key, text in items.items():
         scm.append('(dump (utt.synth (Utterance Text "%s")) "%s")'
                    % (text, os.path.join(tmp, key)))
@@ -151,6 +179,89 @@ def synthesize(tmp):
                 end, phone, word = line.split()
                 segs.append((start, float(end), phone, word))
                 start = float(end)
+        out[key] = (x, segs)
+    return out
+
+
+# espeak-ng's phonemes as Festival names the same sounds, where build() looks
+# for them; palatalisation (";") is dropped.
+ESPEAK_PHONES = {"ts": "c", "tS": "ch", "A": "a", "E": "e", "_": "pau", "_:": "pau"}
+
+# Words said from phonemes: espeak-ng 1.51 stresses сорок on the second
+# syllable, and an accent mark in the text breaks the word.
+ESPEAK_PHONEME_INPUT = {"сорок": "[[s'orVk]]"}
+
+
+class _EspeakId(ctypes.Union):
+    _fields_ = [("number", ctypes.c_int), ("name", ctypes.c_char_p),
+                ("string", ctypes.c_char * 8)]
+
+
+class _EspeakEvent(ctypes.Structure):
+    _fields_ = [("type", ctypes.c_int), ("unique_identifier", ctypes.c_uint),
+                ("text_position", ctypes.c_int), ("length", ctypes.c_int),
+                ("audio_position", ctypes.c_int), ("sample", ctypes.c_int),
+                ("user_data", ctypes.c_void_p), ("id", _EspeakId)]
+
+
+def synthesize_espeak(tmp):
+    """espeak-ng through its library, whose phoneme events say where each
+    phoneme starts (the command line does not).  22050 Hz already."""
+    lib = ctypes.CDLL("libespeak-ng.so.1")
+    callback_type = ctypes.CFUNCTYPE(ctypes.c_int, ctypes.POINTER(ctypes.c_short),
+                                     ctypes.c_int, ctypes.POINTER(_EspeakEvent))
+    # synchronous output, phoneme events
+    rate = lib.espeak_Initialize(2, 0, None, 1)
+    assert rate == SR, rate
+    lib.espeak_SetVoiceByName(b"ru")
+    lib.espeak_SetParameter(1, 175, 0)      # words a minute
+    chunks, events = [], []
+
+    def heard(wav, n, ev):
+        if n > 0:
+            chunks.append(np.ctypeslib.as_array(wav, shape=(n,)).copy())
+        i = 0
+        while ev[i].type != 0:
+            e = ev[i]
+            if e.type in (1, 7):            # word, phoneme
+                events.append((e.type, e.text_position, e.length, e.sample,
+                               e.id.string.decode("ascii") if e.type == 7 else ""))
+            i += 1
+        return 0
+
+    callback = callback_type(heard)
+    lib.espeak_SetSynthCallback(callback)
+    out = {}
+    for key, text in synthesis_items().items():
+        words = text.split()
+        spoken = " ".join(ESPEAK_PHONEME_INPUT.get(w, w) for w in words)
+        raw = spoken.encode("utf-8")
+        chunks.clear()
+        events.clear()
+        # position 0, characters, UTF-8 with [[phonemes]] allowed
+        lib.espeak_Synth(raw, len(raw) + 1, 0, 1, 0, 0x1 | 0x100, None, None)
+        lib.espeak_Synchronize()
+        x = np.concatenate(chunks).astype(np.float64) / 32768.0
+        # the word of each character position (1-based, in characters)
+        starts, pos = [], 1
+        for w, said in zip(words, spoken.split()):
+            starts.append((pos, w))
+            pos += len(said) + 1
+        segs = []
+        phones = [e for e in events if e[0] == 7]
+        # phonemes take the word of the last word event before them
+        word_at, word = [], "0"
+        for e in events:
+            if e[0] == 1:
+                word = ([w for p, w in starts if p <= e[1]] or [words[0]])[-1]
+            else:
+                word_at.append(word)
+        for k, e in enumerate(phones):
+            end = phones[k + 1][3] if k + 1 < len(phones) else len(x)
+            name = e[4].rstrip(";#")
+            name = ESPEAK_PHONES.get(e[4], ESPEAK_PHONES.get(name, name))
+            segs.append((e[3] / SR, end / SR, name,
+                         "0" if name == "pau" else word_at[k]))
         out[key] = (x, segs)
     return out
 
@@ -226,6 +337,22 @@ def cut_word(src, word, nth=0, head=None, tail=None, prevoicing_ms=35):
     return y[s:e], a + s
 
 
+def lengthen(x, extra, crossfade):
+    """x made `extra` samples longer by going over its middle again, the
+    passes cross-faded: for noise (an aspiration), not for voicing."""
+    while extra > 0:
+        step = min(extra, len(x) - 2 * crossfade)
+        mid = min(len(x) - crossfade, max(step, len(x) // 2))
+        assert crossfade <= step <= mid, (len(x), extra)
+        a, b = x[:mid + crossfade], x[mid - step:]
+        ramp = np.linspace(0.0, 1.0, crossfade)
+        x = np.concatenate([a[:-crossfade],
+                            a[-crossfade:] * (1 - ramp) + b[:crossfade] * ramp,
+                            b[crossfade:]])
+        extra -= step
+    return x
+
+
 def voicing_onset(x, lo, hi):
     """Where voicing (low band) starts between lo and hi: for a cut at a
     fricative or stop followed by a vowel."""
@@ -294,7 +421,7 @@ def stretch_to(x, work, room, slowest=1.0, marks=(), room_of=None,
         over = room_of(y, m)
         if over <= 0:
             return y, m, f
-        f *= 1.0 + (over + 2.0) / max(1.0, len(y))
+        f *= 1.0 + (over + ms(1)) / max(1.0, len(y))
     raise RuntimeError("cannot fit into %d samples" % room)
 
 
@@ -372,7 +499,11 @@ def build(src, work):
             ("desyat", "десять", 3342, 3770),
             ("sorok", "сорок", 5212, 5640),
             ("pyatdesyat", "пятьдесят", 5662, 6240)]:
-        x, _ = cut_word(src[key], word)
+        head = None
+        if key in ONSET_MS:
+            i, _ = word_span(src[key][1], word)
+            head = ms(src[key][1][i + 1][0] * 1000) - ms(ONSET_MS[key])
+        x, _ = cut_word(src[key], word, head=head)
         plain(v, work, word, x, lo, hi)
 
     # четыре: "четыр" (first half of 14) up to 1485, then "е".
@@ -384,8 +515,10 @@ def build(src, work):
 
     # одиннадцать: "один" from the spoken одиннадцать (stress on и) up to
     # 40 ms into its "н", which starts at 4060; "надцать" from тринадцать,
-    # whose stressed "на" is right for 12, 13, 15-19.  The two "н" cross-fade
-    # over 4090-4100, so 4080-4120 is "н" seen from either side.
+    # whose stressed "на" is right for 12, 13, 15-19, from 35 ms into its "н"
+    # (with more of it, пятнадцать and девятнадцать were heard as "пять на
+    # десять").  The two "н" cross-fade over 4090-4100, so 4080-4120 is "н"
+    # seen from either side.
     w, off = cut_word(src["odinnadtsat"], "одиннадцать")
     n_on = segment_start(src["odinnadtsat"], "одиннадцать", "n") - off
     split(v, work, "один", w[:n_on + ms(55)], n_on, 3792, 4060, 4100,
@@ -393,7 +526,7 @@ def build(src, work):
 
     x = src["trinadtsat"][0]
     n_on = segment_start(src["trinadtsat"], "тринадцать", "n")
-    nad, _ = cut_word(src["trinadtsat"], "тринадцать", head=n_on + ms(20))
+    nad, _ = cut_word(src["trinadtsat"], "тринадцать", head=n_on + ms(35))
     y, _, f = stretch_to(nad, work, ms(4488) - ms(4090))   # 11's slice ends at 4500
     y = fade(y, work, 10, 20)
     v.put("надцать", y, ms(4090), f)
@@ -452,23 +585,32 @@ def build(src, work):
     y = fade(y, work, 2, 20)
     v.put("ов", y, ms(6570), f)
 
-    # минуты: the release of "т" a little before 7880, so that минут played
-    # 20 ms short (before the short "а") still has its "т"; the cut at 7900
-    # falls in the start of "ы", which then fades out by ~7931.  "мину" is
-    # slowed a little (down to 0.85) to shorten the pause before it; the "т"
-    # closure, burst and "ы" keep their own pace.  The two parts meet in the
-    # closure, which is quiet.
+    # минуты: "минут" (to 7900) must end before the "ы" starts, or it is
+    # heard as минуты or минуту; минут played 20 ms short (to 7880, before
+    # the short "а" of минута) must still have the release of its "т".  So
+    # the burst sits at 7874 and the voicing of "ы" starts at 7900, and an
+    # aspiration shorter than those 26 ms is lengthened with a copy of its
+    # own middle (it is noise).  The "ы" then has 29 ms, fading out 10 ms
+    # before the slice ends (a word's end is quiet).
+    # The slot is longer than the word: a pause before минут, heard as a
+    # break in the phrase, is kept short by a closure of "т" 50 ms longer
+    # (silence inside the word) and by "мину" slowed down to 0.72; the "т"
+    # burst and "ы" keep their own pace.  The two parts meet in the closure,
+    # which is quiet.
     w, off = cut_word(src["minuty"], "минуты")
     segs = src["minuty"][1]
     i, j = word_span(segs, "минуты")
     b = burst(w, ms(segs[j - 1][0] * 1000) - off,
               ms(segs[j][0] * 1000) - off + ms(15))
     closure = quietest(w, b - ms(28), 20)
-    cut = b + ms(26)
-    tail = fade(w[closure:cut + ms(31)], work, 3, 18)
-    at = ms(7900) - (cut - closure)
+    onset = voicing_onset(w, b + ms(5), b + ms(80))
+    aspiration = lengthen(w[b:onset], ms(26) - (onset - b), ms(2))
+    hold = np.zeros(ms(50))
+    tail = np.concatenate([hold, w[closure:b], aspiration, w[onset:onset + ms(29)]])
+    tail = fade(tail, work, 3, 14)
+    at = ms(7900) - len(hold) - (b - closure) - len(aspiration)
     v.put("т|ы", tail, at, 1.0)
-    y, _, f = stretch_to(w[:closure], work, at - ms(7242), 0.85)
+    y, _, f = stretch_to(w[:closure], work, at - ms(7242), 0.72)
     y = fade(y, work, 5, 3)
     v.put("мину", y, at - len(y), f)
     return v
@@ -489,10 +631,22 @@ def make_refs(src, work, out_dir):
 
 
 def main():
-    out_wav, refs_dir = sys.argv[1], sys.argv[2]
+    ap = argparse.ArgumentParser(description="Builds the clock's voice recording.")
+    ap.add_argument("--voice", choices=VOICES, default="festival")
+    ap.add_argument("--phrase", action="append", default=[], metavar="KEY=TEXT",
+                    help="cut a word from another phrase (to try one out)")
+    ap.add_argument("out_wav")
+    ap.add_argument("refs_dir")
+    args = ap.parse_args()
+    out_wav, refs_dir = args.out_wav, args.refs_dir
+    for p in args.phrase:
+        key, _, text = p.partition("=")
+        if key not in PHRASES:
+            ap.error("no phrase %s" % key)
+        PHRASES[key] = text
     with tempfile.TemporaryDirectory(prefix="make_voice.") as tmp:
         work = Work(tmp)
-        src = synthesize(tmp)
+        src = synthesize(args.voice, tmp)
         v = build(src, work)
         peak = np.abs(v.buf).max()
         v.buf *= 10 ** (-1.0 / 20) / peak          # peak at -1 dBFS
