@@ -57,10 +57,14 @@ PHRASES = {
     "minuty": "две минуты",
 }
 
+# Phrases another voice says better for the slot (its words fit with less
+# squeeze).
+PHRASES_OF_VOICE = {"espeak-ng": {"dvadtsat": "двадцать два часа"}}
+
 # Words whose first consonant is cut to this many milliseconds before the
-# vowel: the voice's "д'" of девять lasts 150 ms and starts with a hiss that
-# is heard as "с" before it.
-ONSET_MS = {"devyat": 65}
+# vowel, by voice: Festival's "д'" of девять lasts 150 ms and starts with a
+# hiss that is heard as "с" before it.
+ONSET_MS = {"festival": {"devyat": 65}, "espeak-ng": {}}
 
 # Whole words for tests/voice_check.py: every compound the clock plays and the
 # words it could be mistaken for.
@@ -126,8 +130,8 @@ class Work:
 
 # ---------------------------------------------------------------- synthesis
 
-def synthesis_items():
-    items = dict(PHRASES)
+def synthesis_items(voice):
+    items = dict(PHRASES, **PHRASES_OF_VOICE.get(voice, {}))
     for w in REF_WORDS:
         items["ref_" + translit(w)] = w
     return items
@@ -145,7 +149,7 @@ def synthesize(voice, tmp):
 
 def synthesize_festival(tmp):
     """Runs Festival once for every phrase and reference word."""
-    items = synthesis_items()
+    items = synthesis_items("festival")
     scm = ["(voice_msu_ru_nsh_clunits)",
            "(define (dump u name)"
            " (utt.save.wave u (string-append name \".wav\") 'riff)"
@@ -232,7 +236,7 @@ def synthesize_espeak(tmp):
     callback = callback_type(heard)
     lib.espeak_SetSynthCallback(callback)
     out = {}
-    for key, text in synthesis_items().items():
+    for key, text in synthesis_items("espeak-ng").items():
         words = text.split()
         spoken = " ".join(ESPEAK_PHONEME_INPUT.get(w, w) for w in words)
         raw = spoken.encode("utf-8")
@@ -340,6 +344,9 @@ def cut_word(src, word, nth=0, head=None, tail=None, prevoicing_ms=35):
 def lengthen(x, extra, crossfade):
     """x made `extra` samples longer by going over its middle again, the
     passes cross-faded: for noise (an aspiration), not for voicing."""
+    crossfade = min(crossfade, len(x) // 3)
+    if crossfade < 1:
+        return np.concatenate([x, np.zeros(max(0, extra))])
     while extra > 0:
         step = min(extra, len(x) - 2 * crossfade)
         mid = min(len(x) - crossfade, max(step, len(x) // 2))
@@ -481,7 +488,7 @@ def segment_start(src, word, phone_prefix, nth_word=0):
     return ms(segs[k][0] * 1000)
 
 
-def build(src, work):
+def build(voice, src, work):
     v = Voice()
 
     # Single words, each ending at the end of its slot less a quiet margin of
@@ -500,9 +507,9 @@ def build(src, work):
             ("sorok", "сорок", 5212, 5640),
             ("pyatdesyat", "пятьдесят", 5662, 6240)]:
         head = None
-        if key in ONSET_MS:
+        if key in ONSET_MS[voice]:
             i, _ = word_span(src[key][1], word)
-            head = ms(src[key][1][i + 1][0] * 1000) - ms(ONSET_MS[key])
+            head = ms(src[key][1][i + 1][0] * 1000) - ms(ONSET_MS[voice][key])
         x, _ = cut_word(src[key], word, head=head)
         plain(v, work, word, x, lo, hi)
 
@@ -647,7 +654,7 @@ def main():
     with tempfile.TemporaryDirectory(prefix="make_voice.") as tmp:
         work = Work(tmp)
         src = synthesize(args.voice, tmp)
-        v = build(src, work)
+        v = build(args.voice, src, work)
         peak = np.abs(v.buf).max()
         v.buf *= 10 ** (-1.0 / 20) / peak          # peak at -1 dBFS
         write_wav(out_wav, v.buf, SR)
