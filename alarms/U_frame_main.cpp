@@ -117,7 +117,7 @@ void TFrame3::EditBtnClick()
     }
     Unsaved.edited(index, before, *alarm);
     // What was put off from it stays, and comes as it was put off.
-    Snoozed.rekey(alarm->Id, alarm->FileKey());
+    Snoozed.rekey(alarm->Id, AlarmKey(index));
     AlarmList->setText(index, alarm->GetAlarmText());
     AlarmList->setItemIndex(index);
     Q_EMIT changed();
@@ -177,6 +177,38 @@ void TFrame3::ReplaceAlarms(std::vector<std::unique_ptr<TAlarm>> alarms)
     }
     AlarmList->setItemIndex(newSelected);
     ApplicationEvents1Idle();
+    // What was put off from an alarm that the file no longer holds goes with it, as when the
+    // alarm is deleted in the list.
+    Snoozed.keepOnly([this](quint64 id) { return !KeyOfAlarm(id).isEmpty(); });
+    Snoozed.rekeyAll([this](quint64 id) { return KeyOfAlarm(id); });
+}
+
+QString TFrame3::AlarmKey(int index) const
+{
+    const TAlarm *alarm = AlarmList->Objects(index);
+    int alike = 1;
+    for (int i = 0; i < index; ++i)
+        alike += AlarmList->Objects(i)->SameInFile(*alarm);
+    const QString key = alarm->FileKey();
+    return alike == 1 ? key : key + QStringLiteral("\n%1").arg(alike);
+}
+
+QString TFrame3::KeyOfAlarm(quint64 id) const
+{
+    for (int i = 0; i < AlarmList->Count(); ++i) {
+        if (AlarmList->Objects(i)->Id == id)
+            return AlarmKey(i);
+    }
+    return QString();
+}
+
+quint64 TFrame3::AlarmOfKey(const QString &key) const
+{
+    for (int i = 0; i < AlarmList->Count(); ++i) {
+        if (AlarmKey(i) == key)
+            return AlarmList->Objects(i)->Id;
+    }
+    return 0;
 }
 
 void TFrame3::ResumeFrom(const QDateTime &moment)
@@ -201,7 +233,14 @@ void TFrame3::Timer1Timer()
         else
             handled = alarm->PassOver(now) || handled;
     }
-    handled = Snoozed.check(now) || handled;
+    // An unticked line silences what was put off from its alarm too.
+    handled = Snoozed.check(now, [this](quint64 id) {
+        for (int i = 0; i < AlarmList->Count(); ++i) {
+            if (AlarmList->Objects(i)->Id == id)
+                return !AlarmList->Checked(i);
+        }
+        return false;
+    }) || handled;
     // A clock set back repeats moments already handled: what was handled stays so.
     for (const QDateTime &t : {m_resumedFrom, now}) {
         if (t.isValid() && (!m_checkedUpTo.isValid() || t > m_checkedUpTo))
