@@ -15,7 +15,7 @@ void SnoozedReminders::add(const Reminder::Source &source, int minutes, const QD
                                         source.text, source.alarm, TimeSource::elapsed() + length};
 }
 
-bool SnoozedReminders::check(const QDateTime &now, const Silenced &silenced)
+bool SnoozedReminders::check(const QDateTime &now)
 {
     const qint64 elapsed = TimeSource::elapsed();
     bool changed = false;
@@ -24,9 +24,7 @@ bool SnoozedReminders::check(const QDateTime &now, const Silenced &silenced)
         ReminderState::Snoozed &s = m_entries[i];
         if (s.deadline <= elapsed) {
             changed = true;
-            ReminderState::Snoozed taken = m_entries.takeAt(i);
-            if (!(silenced && taken.alarm != 0 && silenced(taken.alarm)))
-                due << taken;
+            due << m_entries.takeAt(i);
             continue;
         }
         // Where the wall clock now puts it, for the next run.

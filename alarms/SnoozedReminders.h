@@ -22,20 +22,16 @@ public:
     // The lengths the reminder box offers, in minutes.
     static constexpr int Choices[] = {5, 10, 15, 30, 60};
 
-    // Says whether an alarm of this run is silenced (its line unticked): what was put off from it
-    // does not come while it is.
-    using Silenced = std::function<bool(quint64 alarm)>;
-
     // Puts the reminder off for `minutes` from `now`; alarmKey is its alarm as the file has it.
     void add(const Reminder::Source &source, int minutes, const QDateTime &now, const QString &alarmKey);
     // Shows, once each, those whose time has come by `now`, earliest first, each with a line
     // saying when it was put off (and, when it comes a minute or more after its time, when it
-    // was due). One whose alarm is silenced is dropped unshown, as its alarm's own minutes are
-    // passed over. The wall-clock moments of the others follow `now`. Returns whether the list
-    // changed so that the file must follow: one was shown or dropped, or the wall clock moved
-    // a moment by a minute or more.
-    bool check(const QDateTime &now, const Silenced &silenced = {});
-    // The alarm was deleted: what was put off from it is dropped. Returns whether there was any.
+    // was due). The wall-clock moments of the others follow `now`. Returns whether the list
+    // changed so that the file must follow: one was shown, or the wall clock moved a moment by a
+    // minute or more.
+    bool check(const QDateTime &now);
+    // The alarm was deleted, or its line unticked: what was put off from it is dropped. Returns
+    // whether there was any.
     bool dropFor(quint64 alarm);
     // Of alarms, only those for which `exists` holds are left: what was put off from the others
     // (gone from the list, the file changed by another writer) is dropped. Returns whether there

@@ -55,6 +55,7 @@ TForm1::TForm1(QWidget *parent)
         Frame31->Snoozed.add(source, minutes, TimeSource::now(), Frame31->KeyOfAlarm(source.alarm));
         saveState();
     });
+    connect(Frame31, &TFrame3::snoozedDropped, this, [this] { saveState(); });
     connect(Frame31, &TFrame3::checked, this, [this](bool handled) {
         if (handled || !m_stateSaved)
             saveState();

@@ -38,6 +38,12 @@ TFrame3::TFrame3(QWidget *parent)
     connect(Timer1, &SecondTimer::timeout, this, [this] { ErrorBox::guard([&] { Timer1Timer(); }); });
     Timer1->start();
 
+    // Unticking a line silences its alarm: what was put off from it goes too.
+    connect(AlarmList, &QListWidget::itemChanged, this, [this](QListWidgetItem *item) {
+        const int index = AlarmList->row(item);
+        if (index >= 0 && !AlarmList->Checked(index) && Snoozed.dropFor(AlarmList->Objects(index)->Id))
+            Q_EMIT snoozedDropped();
+    });
     // The buttons follow the selection as soon as it changes, not only when the program idles.
     connect(AlarmList, &QListWidget::itemSelectionChanged, this, [this] { ApplicationEvents1Idle(); });
     ApplicationEvents1Idle();
@@ -233,14 +239,7 @@ void TFrame3::Timer1Timer()
         else
             handled = alarm->PassOver(now) || handled;
     }
-    // An unticked line silences what was put off from its alarm too.
-    handled = Snoozed.check(now, [this](quint64 id) {
-        for (int i = 0; i < AlarmList->Count(); ++i) {
-            if (AlarmList->Objects(i)->Id == id)
-                return !AlarmList->Checked(i);
-        }
-        return false;
-    }) || handled;
+    handled = Snoozed.check(now) || handled;
     // A clock set back repeats moments already handled: what was handled stays so.
     for (const QDateTime &t : {m_resumedFrom, now}) {
         if (t.isValid() && (!m_checkedUpTo.isValid() || t > m_checkedUpTo))

@@ -79,6 +79,8 @@ Q_SIGNALS:
     void changed();
     // The alarm editor has closed, after the change it made, if any, was signalled.
     void editorClosed();
+    // What was put off from an alarm was dropped as its line was unticked.
+    void snoozedDropped();
 
 private:
     // Shows the editor modally; true when it closed with OK.
