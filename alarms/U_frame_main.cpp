@@ -41,7 +41,7 @@ TFrame3::TFrame3(QWidget *parent)
     // Unticking a line silences its alarm: what was put off from it goes too.
     connect(AlarmList, &QListWidget::itemChanged, this, [this](QListWidgetItem *item) {
         const int index = AlarmList->row(item);
-        if (index >= 0 && !AlarmList->Checked(index) && Snoozed.dropFor(AlarmList->Objects(index)->Id))
+        if (index >= 0 && index < AlarmList->Count() && !AlarmList->Checked(index) && Snoozed.dropFor(AlarmList->Objects(index)->Id))
             Q_EMIT snoozedDropped();
     });
     // The buttons follow the selection as soon as it changes, not only when the program idles.
