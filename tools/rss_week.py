@@ -8,7 +8,9 @@ voice is warmed up) and at the full hour, where the scheduler's tick says the ti
 alarm's minute it stops for 3 s, the reminder's box opens with its sound and is answered with the
 keyboard (every fourth put off for 5 minutes through its drop-down, to come back later). Every
 announcement switch is on, 32 alarms with sound are due 28 times a day. Between the events the
-wall clock jumps: the simulated day takes about 7 minutes, the week about 50 (roughly x200).
+wall clock jumps: the simulated day takes about 10 minutes, the week about 72 (roughly x140).
+libfaketime's own speed-up ("x60") is not used: it shortens the program's sleeps and waits as
+well, so that its voice, its sound and its event loop no longer run as they do for a user.
 
 The resident set (VmRSS, split into anonymous, file and shared memory), the threads and the heap
 mapping are printed at every simulated day's end; at the end, the mappings that grew most since
