@@ -3,6 +3,7 @@
 
 #include "alarms/Reminder.h"
 #include "alarms/SnoozedReminders.h"
+#include "clock/ClockSettings.h"
 #include "sound/AlertSound.h"
 
 #include <QCoreApplication>
@@ -12,8 +13,6 @@
 #include <QPushButton>
 #include <QShortcut>
 
-#include <algorithm>
-#include <iterator>
 
 namespace {
 
@@ -27,8 +26,6 @@ void endAlertSound()
     alertSound = nullptr;
 }
 
-int snoozeLength = 10;
-
 // Ends the box as an answer does (its ring stops) and puts the reminder off.
 void snooze(QMessageBox *box, const Reminder::Source &source, int minutes)
 {
@@ -39,7 +36,7 @@ void snooze(QMessageBox *box, const Reminder::Source &source, int minutes)
 // The snooze button for the last length chosen, and the drop-down of every length beside it.
 void addSnooze(QMessageBox *box, const Reminder::Source &source)
 {
-    const int minutes = snoozeLength;
+    const int minutes = ReminderBox::snoozeMinutes();
     auto *button = new QPushButton(QStringLiteral("&Отложить на ") + ReminderBox::lengthText(minutes));
     // The box ends itself on a click, as on OK; the reminder is put off after.
     box->addButton(button, QMessageBox::ActionRole);
@@ -114,14 +111,12 @@ void showReminder(const QString &text, bool sound)
 
 int ReminderBox::snoozeMinutes()
 {
-    return snoozeLength;
+    return ClockSettings::instance().snoozeMinutes();
 }
 
 void ReminderBox::setSnoozeMinutes(int minutes)
 {
-    if (std::find(std::begin(SnoozedReminders::Choices), std::end(SnoozedReminders::Choices), minutes)
-        != std::end(SnoozedReminders::Choices))
-        snoozeLength = minutes;
+    ClockSettings::instance().setSnoozeMinutes(minutes);
 }
 
 QString ReminderBox::lengthText(int minutes)

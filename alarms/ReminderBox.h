@@ -22,8 +22,9 @@ public:
     // Reminder::snooze().
     static void install(const QByteArray &soundEvent = AlertSound::AlarmEvent);
 
-    // The length the snooze button offers, in minutes: one of SnoozedReminders::Choices. A length
-    // chosen in a box's drop-down becomes the next default.
+    // The length the snooze button offers, in minutes: one of SnoozedReminders::Choices, kept
+    // with the clock's settings (ClockSettings). A length chosen in a box's drop-down becomes the
+    // next default.
     static int snoozeMinutes();
     // Takes `minutes` when it is one of the choices; otherwise keeps the length it has.
     static void setSnoozeMinutes(int minutes);

@@ -31,6 +31,9 @@ public:
         QString alarmKey;
         QString text;
         quint64 alarm = 0; // the alarm of this run it came from, 0 for none; not saved
+        // When it comes in this run, on TimeSource::elapsed(): real time, whatever the wall clock
+        // does meanwhile; not saved (the file has `due`, for the next run).
+        qint64 deadline = 0;
 
         bool operator==(const Snoozed &other) const
         {

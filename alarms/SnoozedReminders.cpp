@@ -1,36 +1,50 @@
 #include "alarms/SnoozedReminders.h"
 
 #include "alarms/TAlarm.h"
+#include "platform/TimeSource.h"
 
 #include <QTime>
 
 #include <algorithm>
+#include <cstdlib>
 
 void SnoozedReminders::add(const Reminder::Source &source, int minutes, const QDateTime &now, const QString &alarmKey)
 {
-    m_entries << ReminderState::Snoozed{now.toUTC().addSecs(qint64(minutes) * 60), now.toUTC(), source.sound,
-                                        alarmKey, source.text, source.alarm};
+    const qint64 length = qint64(minutes) * 60 * 1000;
+    m_entries << ReminderState::Snoozed{now.toUTC().addMSecs(length), now.toUTC(), source.sound, alarmKey,
+                                        source.text, source.alarm, TimeSource::elapsed() + length};
 }
 
 bool SnoozedReminders::check(const QDateTime &now)
 {
+    const qint64 elapsed = TimeSource::elapsed();
+    bool changed = false;
     QList<ReminderState::Snoozed> due;
     for (qsizetype i = 0; i < m_entries.size();) {
-        if (m_entries[i].due <= now)
+        ReminderState::Snoozed &s = m_entries[i];
+        if (s.deadline <= elapsed) {
+            changed = true;
             due << m_entries.takeAt(i);
-        else
-            ++i;
+            continue;
+        }
+        // Where the wall clock now puts it, for the next run.
+        const QDateTime moment = now.toUTC().addMSecs(s.deadline - elapsed);
+        if (std::abs(moment.msecsTo(s.due)) >= 60 * 1000)
+            changed = true;
+        s.due = moment;
+        ++i;
     }
-    std::stable_sort(due.begin(), due.end(), [](const auto &a, const auto &b) { return a.due < b.due; });
+    std::stable_sort(due.begin(), due.end(), [](const auto &a, const auto &b) { return a.deadline < b.deadline; });
     // Taken off the list before its box opens: the checks go on while it is open.
     for (const ReminderState::Snoozed &s : due) {
         const QDateTime snoozedAt = s.snoozedAt.toLocalTime();
         QString text = s.text + QStringLiteral("\nОтложено в ") + snoozedAt.time().toString(QStringLiteral("hh:mm"));
-        if (s.due.secsTo(now) >= 60)
-            text += QLatin1Char('\n') + TAlarm::LateLine(s.due.toLocalTime(), now.toLocalTime());
+        const qint64 late = elapsed - s.deadline;
+        if (late >= 60 * 1000)
+            text += QLatin1Char('\n') + TAlarm::LateLine(now.addMSecs(-late).toLocalTime(), now.toLocalTime());
         Reminder::show(text, s.sound, Reminder::Source{s.alarm, s.text, s.sound});
     }
-    return !due.isEmpty();
+    return changed;
 }
 
 bool SnoozedReminders::dropFor(quint64 alarm)
@@ -38,6 +52,12 @@ bool SnoozedReminders::dropFor(quint64 alarm)
     if (alarm == 0)
         return false;
     return m_entries.removeIf([alarm](const ReminderState::Snoozed &s) { return s.alarm == alarm; }) > 0;
+}
+
+bool SnoozedReminders::keepOnly(const std::function<bool(quint64 alarm)> &exists)
+{
+    return m_entries.removeIf([&exists](const ReminderState::Snoozed &s) { return s.alarm != 0 && !exists(s.alarm); })
+        > 0;
 }
 
 void SnoozedReminders::rekey(quint64 alarm, const QString &alarmKey)
@@ -48,9 +68,25 @@ void SnoozedReminders::rekey(quint64 alarm, const QString &alarmKey)
     }
 }
 
-void SnoozedReminders::restore(const QList<ReminderState::Snoozed> &kept, const std::function<quint64(const QString &)> &find)
+void SnoozedReminders::rekeyAll(const std::function<QString(quint64 alarm)> &keyOf)
 {
-    m_entries = kept;
-    for (ReminderState::Snoozed &s : m_entries)
-        s.alarm = find(s.alarmKey);
+    for (ReminderState::Snoozed &s : m_entries) {
+        if (s.alarm != 0)
+            s.alarmKey = keyOf(s.alarm);
+    }
+}
+
+void SnoozedReminders::restore(const QList<ReminderState::Snoozed> &kept, const std::function<quint64(const QString &)> &find,
+                               const QDateTime &now)
+{
+    const qint64 elapsed = TimeSource::elapsed();
+    m_entries.clear();
+    for (ReminderState::Snoozed s : kept) {
+        s.alarm = s.alarmKey.isEmpty() ? 0 : find(s.alarmKey);
+        if (!s.alarmKey.isEmpty() && s.alarm == 0)
+            continue; // its alarm is gone (deleted, or changed by hand, while the clock was off)
+        // From here on real time counts: the wall clock's word is taken once, at the start.
+        s.deadline = elapsed + now.msecsTo(s.due);
+        m_entries << s;
+    }
 }

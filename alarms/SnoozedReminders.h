@@ -11,6 +11,11 @@
 
 #include <functional>
 
+// "In 10 minutes" is real time: while the clock runs it is counted on TimeSource::elapsed(), so
+// that a wall clock set back or forward meanwhile (a correction, a machine that started with a
+// time still to come) neither holds a reminder back nor brings it early; a sleep of the machine
+// counts as time gone by. Between runs only the wall clock is left: what the file keeps is the
+// wall-clock moment it is due, as the latest check saw it.
 class SnoozedReminders
 {
 public:
@@ -21,14 +26,26 @@ public:
     void add(const Reminder::Source &source, int minutes, const QDateTime &now, const QString &alarmKey);
     // Shows, once each, those whose time has come by `now`, earliest first, each with a line
     // saying when it was put off (and, when it comes a minute or more after its time, when it
-    // was due). Returns whether one was shown.
+    // was due). The wall-clock moments of the others follow `now`. Returns whether the list
+    // changed so that the file must follow: one was shown, or the wall clock moved a moment by a
+    // minute or more.
     bool check(const QDateTime &now);
-    // The alarm was deleted: what was put off from it is dropped. Returns whether there was any.
+    // The alarm was deleted, or its line unticked: what was put off from it is dropped. Returns
+    // whether there was any.
     bool dropFor(quint64 alarm);
+    // Of alarms, only those for which `exists` holds are left: what was put off from the others
+    // (gone from the list, the file changed by another writer) is dropped. Returns whether there
+    // was any. What came from no alarm stays.
+    bool keepOnly(const std::function<bool(quint64 alarm)> &exists);
     // The alarm was edited: what was put off from it now names it as it is.
     void rekey(quint64 alarm, const QString &alarmKey);
-    // As kept from an earlier run; `find` gives the alarm of this run that a key names, or 0.
-    void restore(const QList<ReminderState::Snoozed> &kept, const std::function<quint64(const QString &)> &find);
+    // Every entry's key as `keyOf` gives it for its alarm now (an entry of no alarm keeps its own).
+    void rekeyAll(const std::function<QString(quint64 alarm)> &keyOf);
+    // As kept from an earlier run at `now`; `find` gives the alarm of this run that a key names,
+    // or 0. What was put off from an alarm that the file no longer holds as it was is dropped;
+    // what came from no alarm (an empty key) stays.
+    void restore(const QList<ReminderState::Snoozed> &kept, const std::function<quint64(const QString &)> &find,
+                 const QDateTime &now);
 
     const QList<ReminderState::Snoozed> &entries() const { return m_entries; }
 

@@ -47,24 +47,15 @@ TForm1::TForm1(QWidget *parent)
     m_keptUpTo = kept.handledUpTo.value_or(QDateTime());
     m_keptSnoozed = kept.snoozed;
     // What was put off in an earlier run comes as it would have: from the alarm that the file
-    // still holds as it was, or from none.
-    Frame31->Snoozed.restore(kept.snoozed, [this](const QString &key) -> quint64 {
-        for (int i = 0; i < Frame31->AlarmList->Count(); ++i) {
-            if (Frame31->AlarmList->Objects(i)->FileKey() == key)
-                return Frame31->AlarmList->Objects(i)->Id;
-        }
-        return 0;
-    });
+    // still holds as it was. What came from an alarm the file no longer holds is dropped.
+    Frame31->Snoozed.restore(
+        kept.snoozed, [this](const QString &key) { return Frame31->AlarmOfKey(key); }, TimeSource::now());
     // A reminder put off from its box is kept at once, so that a crash loses none.
     Reminder::setSnoozer([this](const Reminder::Source &source, int minutes) {
-        QString key;
-        for (int i = 0; i < Frame31->AlarmList->Count(); ++i) {
-            if (Frame31->AlarmList->Objects(i)->Id == source.alarm)
-                key = Frame31->AlarmList->Objects(i)->FileKey();
-        }
-        Frame31->Snoozed.add(source, minutes, TimeSource::now(), key);
+        Frame31->Snoozed.add(source, minutes, TimeSource::now(), Frame31->KeyOfAlarm(source.alarm));
         saveState();
     });
+    connect(Frame31, &TFrame3::snoozedDropped, this, [this] { saveState(); });
     connect(Frame31, &TFrame3::checked, this, [this](bool handled) {
         if (handled || !m_stateSaved)
             saveState();
@@ -124,7 +115,11 @@ void TForm1::readAgain()
 {
     std::vector<std::unique_ptr<TAlarm>> alarms;
     m_file.read([&alarms](TAlarm *alarm) { alarms.emplace_back(alarm); });
+    const qsizetype snoozed = Frame31->Snoozed.entries().size();
     Frame31->ReplaceAlarms(std::move(alarms));
+    // What was put off from an alarm the file no longer holds is gone from the state file too.
+    if (Frame31->Snoozed.entries().size() != snoozed)
+        saveState();
 }
 
 void TForm1::saveAlarms()
@@ -142,6 +137,9 @@ void TForm1::saveAlarms()
 
 void TForm1::saveState()
 {
+    // Lines added, deleted or moved may have changed which of several identical alarms a key
+    // names.
+    Frame31->Snoozed.rekeyAll([this](quint64 id) { return Frame31->KeyOfAlarm(id); });
     QDateTime handled = Frame31->CheckedUpTo();
     if (!handled.isValid()) {
         // No check yet: the file keeps what the last run handled; only the reminders put off

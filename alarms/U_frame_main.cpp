@@ -38,6 +38,12 @@ TFrame3::TFrame3(QWidget *parent)
     connect(Timer1, &SecondTimer::timeout, this, [this] { ErrorBox::guard([&] { Timer1Timer(); }); });
     Timer1->start();
 
+    // Unticking a line silences its alarm: what was put off from it goes too.
+    connect(AlarmList, &QListWidget::itemChanged, this, [this](QListWidgetItem *item) {
+        const int index = AlarmList->row(item);
+        if (index >= 0 && index < AlarmList->Count() && !AlarmList->Checked(index) && Snoozed.dropFor(AlarmList->Objects(index)->Id))
+            Q_EMIT snoozedDropped();
+    });
     // The buttons follow the selection as soon as it changes, not only when the program idles.
     connect(AlarmList, &QListWidget::itemSelectionChanged, this, [this] { ApplicationEvents1Idle(); });
     ApplicationEvents1Idle();
@@ -117,7 +123,7 @@ void TFrame3::EditBtnClick()
     }
     Unsaved.edited(index, before, *alarm);
     // What was put off from it stays, and comes as it was put off.
-    Snoozed.rekey(alarm->Id, alarm->FileKey());
+    Snoozed.rekey(alarm->Id, AlarmKey(index));
     AlarmList->setText(index, alarm->GetAlarmText());
     AlarmList->setItemIndex(index);
     Q_EMIT changed();
@@ -177,6 +183,38 @@ void TFrame3::ReplaceAlarms(std::vector<std::unique_ptr<TAlarm>> alarms)
     }
     AlarmList->setItemIndex(newSelected);
     ApplicationEvents1Idle();
+    // What was put off from an alarm that the file no longer holds goes with it, as when the
+    // alarm is deleted in the list.
+    Snoozed.keepOnly([this](quint64 id) { return !KeyOfAlarm(id).isEmpty(); });
+    Snoozed.rekeyAll([this](quint64 id) { return KeyOfAlarm(id); });
+}
+
+QString TFrame3::AlarmKey(int index) const
+{
+    const TAlarm *alarm = AlarmList->Objects(index);
+    int alike = 1;
+    for (int i = 0; i < index; ++i)
+        alike += AlarmList->Objects(i)->SameInFile(*alarm);
+    const QString key = alarm->FileKey();
+    return alike == 1 ? key : key + QStringLiteral("\n%1").arg(alike);
+}
+
+QString TFrame3::KeyOfAlarm(quint64 id) const
+{
+    for (int i = 0; i < AlarmList->Count(); ++i) {
+        if (AlarmList->Objects(i)->Id == id)
+            return AlarmKey(i);
+    }
+    return QString();
+}
+
+quint64 TFrame3::AlarmOfKey(const QString &key) const
+{
+    for (int i = 0; i < AlarmList->Count(); ++i) {
+        if (AlarmKey(i) == key)
+            return AlarmList->Objects(i)->Id;
+    }
+    return 0;
 }
 
 void TFrame3::ResumeFrom(const QDateTime &moment)

@@ -51,6 +51,15 @@ public:
     // set back, or started before its time was set) holds until the clock passes it.
     void ResumeFrom(const QDateTime &moment);
 
+    // The alarm of line `index` as the state file names it between runs: its TAlarm::FileKey,
+    // followed by "\n2", "\n3"... for the second, third... line that the file holds alike, so
+    // that each of several identical alarms keeps what was put off from it.
+    QString AlarmKey(int index) const;
+    // The key of the alarm of this run with that Id, or an empty one when no line holds it.
+    QString KeyOfAlarm(quint64 id) const;
+    // The alarm of this run that a key names, or 0.
+    quint64 AlarmOfKey(const QString &key) const;
+
     // The alarm editor is open: the list must not change under it.
     bool Editing() const { return m_editing; }
 
@@ -70,6 +79,8 @@ Q_SIGNALS:
     void changed();
     // The alarm editor has closed, after the change it made, if any, was signalled.
     void editorClosed();
+    // What was put off from an alarm was dropped as its line was unticked.
+    void snoozedDropped();
 
 private:
     // Shows the editor modally; true when it closed with OK.

@@ -102,7 +102,7 @@ TSettingsForm::TSettingsForm(QWidget *parent)
     SoundCheck->setToolTip(QStringLiteral("Звук вкл/выкл"));
     SoundCheck->setChecked(true);
 
-    RecurringGroup = new QGroupBox(QStringLiteral("запуск .... "), Panel1);
+    RecurringGroup = new QGroupBox(recurringTitle(), Panel1);
     EverydayRadio = radio(QStringLiteral("Ежедневно"),
                           {QStringLiteral("    Сообщение будет "), QStringLiteral("запускаться ежедневно")},
                           RecurringGroup, QRect(2, 11, 97, 13));
@@ -220,6 +220,16 @@ void TSettingsForm::AlarmToForm(const TAlarm &alarm)
         Calendar->setDate(alarm.Time.date());
         MonthCombo->setCurrentIndex(Calendar->Month() - 1);
         YearUpDown->setValue(Calendar->Year());
+    } else {
+        // None of the buttons: the rule stays the alarm's own, and the title says which it is.
+        for (QRadioButton *r : {EverydayRadio, WeeklyRadio, DateRadio}) {
+            r->setAutoExclusive(false);
+            r->setChecked(false);
+            r->setAutoExclusive(true);
+        }
+        EverydayRadioClick(nullptr);
+        m_keptRule = alarm.Recurring;
+        RecurringGroup->setTitle(recurringTitle(m_keptRule));
     }
 }
 
@@ -228,7 +238,9 @@ void TSettingsForm::FormToAlarm(TAlarm &alarm) const
     alarm.Message = MessageEdit->text();
     alarm.Time = DateText::StrToTime(TimeMaskEdit->Text());
     alarm.PlaySound = SoundCheck->isChecked();
-    if (EverydayRadio->isChecked()) {
+    if (m_keptRule >= 0) {
+        alarm.Recurring = quint16(m_keptRule);
+    } else if (EverydayRadio->isChecked()) {
         alarm.Recurring = TAlarm::EveryDay;
     } else if (WeeklyRadio->isChecked()) {
         alarm.Recurring = WeeklyRules[WeeklyCombo->currentIndex()];
@@ -238,8 +250,19 @@ void TSettingsForm::FormToAlarm(TAlarm &alarm) const
     }
 }
 
+QString TSettingsForm::recurringTitle(int keptRule)
+{
+    if (keptRule < 0)
+        return QStringLiteral("запуск .... ");
+    return QStringLiteral("запуск .... никогда (правило %1)").arg(keptRule);
+}
+
 void TSettingsForm::EverydayRadioClick(QAbstractButton *sender)
 {
+    if (sender && m_keptRule >= 0) {
+        m_keptRule = -1;
+        RecurringGroup->setTitle(recurringTitle());
+    }
     WeeklyCombo->setEnabled(sender == WeeklyRadio);
     for (QWidget *w : std::initializer_list<QWidget *>{MonthCombo, YearEdit, YearUpDown, Calendar})
         w->setEnabled(sender == DateRadio);

@@ -63,7 +63,7 @@ public:
 
     // The enable rule, run whenever one of the three repeat buttons becomes checked (by the user
     // or from code): the weekday list only for "День недели", the month list, year and calendar
-    // only for "Дата".
+    // only for "Дата". A rule kept from the alarm that no button stands for is dropped.
     void EverydayRadioClick(QAbstractButton *sender);
     // The user chose a month: the calendar goes to its first day.
     void MonthComboClick();
@@ -74,7 +74,14 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
+    // The group's title, and with a rule the editor does not offer, the title saying so.
+    static QString recurringTitle(int keptRule = -1);
+
     // Places the panels, the bevel and the group at their edges and stretches the controls
     // anchored on both sides to the window's width.
     void arrange();
+
+    // A repeat rule that none of the three buttons stands for (11 to 65535: never due), as the
+    // alarm came with it; -1 once a button is checked. It is kept unless the user picks a rule.
+    int m_keptRule = -1;
 };

@@ -1,7 +1,6 @@
 #include "clock/U_clock.h"
 
-#include "alarms/ReminderBox.h"
-
+#include "clock/ClockSettings.h"
 #include "clock/Kroz1_Image.h"
 #include "clock/timer_u.h"
 #include "controls/EllipseShape.h"
@@ -13,11 +12,9 @@
 #include "dialogs/U_Nastr.h"
 #include "dialogs/Unit2.h"
 #include "platform/AccessibleNames.h"
-#include "platform/ConfigDir.h"
 #include "platform/DesignFonts.h"
 #include "platform/DesktopWindow.h"
 #include "platform/DoNotDisturb.h"
-#include "platform/IniFile.h"
 #include "platform/PlatformError.h"
 #include "platform/PngFile.h"
 #include "platform/TimeSource.h"
@@ -178,6 +175,13 @@ TF_clock::TF_clock(PiecePlayer *player, QWidget *parent)
             ErrorBox::guard([&] { N151Click(a); });
         });
     }
+    // The settings keep what the menu shows, however it changes (the menu, the options dialog).
+    ClockSettings &settings = ClockSettings::instance();
+    connect(N151, &QAction::toggled, &settings, &ClockSettings::setEvery15);
+    connect(N301, &QAction::toggled, &settings, &ClockSettings::setEvery30);
+    connect(N8, &QAction::toggled, &settings, &ClockSettings::setEveryHour);
+    connect(N10, &QAction::toggled, &settings, &ClockSettings::setDigital);
+    connect(N9, &QAction::toggled, &settings, &ClockSettings::setAnalog);
     connect(N10, &QAction::triggered, this, [this] { ErrorBox::guard([&] { N10Click(N10); }); });
     connect(N9, &QAction::triggered, this, [this] { ErrorBox::guard([&] { N9Click(N9); }); });
     connect(N1, &QAction::triggered, this, [this] { ErrorBox::guard([&] { Kroz1_Image3Click(); }); });
@@ -289,7 +293,7 @@ void TF_clock::Timer3Timer()
         SaidFlag = 0;
         // The sound stream is let go in silence; have it back before the next mark, unless that
         // mark is to be kept quiet.
-        if (isMark((m + 1) % 60) && m_player && !quiet && !m_quietHours.silences(now.addSecs(60)))
+        if (isMark((m + 1) % 60) && m_player && !quiet && !quietHours().silences(now.addSecs(60)))
             m_player->WarmUp();
         return;
     }
@@ -297,7 +301,7 @@ void TF_clock::Timer3Timer()
         return;
     // A mark in the quiet hours is passed over: latched as though said, so that it is not said
     // later in its minute either, even should the quiet hours be switched off meanwhile.
-    if (m_quietHours.silences(now)) {
+    if (quietHours().silences(now)) {
         SaidFlag = 5;
         return;
     }
@@ -309,6 +313,16 @@ void TF_clock::Timer3Timer()
         SaidFlag = 5;
         BitBtn1Click(Kroz1_Image2);
     }
+}
+
+const QuietHours &TF_clock::quietHours() const
+{
+    return ClockSettings::instance().quietHours();
+}
+
+void TF_clock::setQuietHours(const QuietHours &hours)
+{
+    ClockSettings::instance().setQuietHours(hours);
 }
 
 void TF_clock::N151Click(QObject *Sender)
@@ -520,32 +534,28 @@ void TF_clock::FormActivate()
 {
     if (ActivatedMark == 8)
         return;
-    const IniFile ini(ConfigDir::filePath(QString::fromLatin1(SettingsFileName)));
+    ClockSettings &settings = ClockSettings::instance();
     const QPoint byDefault = defaultPosition();
-    QPoint at(ini.ReadInteger(QStringLiteral("Posit_Form"), QStringLiteral("left"), byDefault.x()),
-              ini.ReadInteger(QStringLiteral("Posit_Form"), QStringLiteral("Top"), byDefault.y()));
+    settings.load(byDefault);
+    QPoint at = settings.position();
     // A borderless window without a taskbar button that lies wholly off every screen could
     // never be reached again.
     if (!onSomeScreen(QRect(at, size())))
         at = byDefault;
     move(at);
-    N8->setChecked(ini.ReadBool(QStringLiteral("Check_alarm"), QStringLiteral("1_"), true));
-    N151->setChecked(ini.ReadBool(QStringLiteral("Check_alarm"), QStringLiteral("15_"), true));
-    N301->setChecked(ini.ReadBool(QStringLiteral("Check_alarm"), QStringLiteral("30_"), true));
+    N8->setChecked(settings.everyHour());
+    N151->setChecked(settings.every15());
+    N301->setChecked(settings.every30());
     // One group: checking "analog" after "digital" unchecks "digital".
-    N10->setChecked(ini.ReadBool(QStringLiteral("Check_digital"), QStringLiteral("digital"), true));
-    N9->setChecked(ini.ReadBool(QStringLiteral("Check_digital"), QStringLiteral("analog"), false));
-    m_quietHoursRead = QuietHours::read(ini);
-    m_quietHours = m_quietHoursRead;
+    N10->setChecked(settings.digital());
+    N9->setChecked(settings.analog());
     if (N10->isChecked())
         SetDigitalView();
     else
         SetAnalogView();
-    // The length a reminder box's snooze button offers: the one last chosen.
-    ReminderBox::setSnoozeMinutes(ini.ReadInteger(QStringLiteral("Snooze"), QStringLiteral("Minutes"),
-                                                  ReminderBox::snoozeMinutes()));
-    m_snoozeMinutesRead = ReminderBox::snoozeMinutes();
     ActivatedMark = 8;
+    // From now on each change of a setting reaches the file within a second or two.
+    settings.setPosition(pos());
 }
 
 void TF_clock::FormDestroy()
@@ -555,29 +565,8 @@ void TF_clock::FormDestroy()
     m_destroyed = true;
     // Settings never restored are not written back: a clock that gave way to the one already
     // running, before it read them, would put its defaults in place of the user's.
-    if (ActivatedMark == 8) {
-        try {
-            IniFile ini(ConfigDir::filePath(QString::fromLatin1(SettingsFileName)));
-            IniFile::Batch batch(ini); // one rewrite of the file, not one per key
-            ini.WriteInteger(QStringLiteral("Posit_Form"), QStringLiteral("left"), x());
-            ini.WriteInteger(QStringLiteral("Posit_Form"), QStringLiteral("Top"), y());
-            ini.WriteBool(QStringLiteral("Check_alarm"), QStringLiteral("1_"), N8->isChecked());
-            ini.WriteBool(QStringLiteral("Check_alarm"), QStringLiteral("15_"), N151->isChecked());
-            ini.WriteBool(QStringLiteral("Check_alarm"), QStringLiteral("30_"), N301->isChecked());
-            ini.WriteBool(QStringLiteral("Check_digital"), QStringLiteral("analog"), N9->isChecked());
-            ini.WriteBool(QStringLiteral("Check_digital"), QStringLiteral("digital"), N10->isChecked());
-            // Only once another length was chosen: the file is left as it was otherwise.
-            if (ReminderBox::snoozeMinutes() != m_snoozeMinutesRead)
-                ini.WriteInteger(QStringLiteral("Snooze"), QStringLiteral("Minutes"), ReminderBox::snoozeMinutes());
-            // A section of its own, which earlier versions pass over; written only once changed,
-            // so that a file without it stays as it was.
-            if (m_quietHours != m_quietHoursRead)
-                m_quietHours.write(ini);
-            batch.commit();
-        } catch (...) {
-            // nothing to be done about it at exit
-        }
-    }
+    if (ActivatedMark == 8)
+        ClockSettings::instance().close();
     try {
         if (m_voice)
             m_voice->Release();
@@ -607,6 +596,9 @@ void TF_clock::showEvent(QShowEvent *event)
 
 bool TF_clock::event(QEvent *event)
 {
+    // Once the settings are restored, the place the window is moved to is kept.
+    if (event->type() == QEvent::Move && ActivatedMark == 8)
+        ClockSettings::instance().setPosition(pos());
     if (event->type() == QEvent::WindowActivate)
         ErrorBox::guard([&] { FormActivate(); });
     // Up once the first paint is on its way to the screen.

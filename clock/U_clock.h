@@ -37,7 +37,6 @@ public:
 
     static constexpr int DesignWidth = 187;
     static constexpr int DesignHeight = 128;
-    static constexpr const char *SettingsFileName = "lum_Clock.INI";
 
     // Controls, in the order the window creates them (a later one lies above an earlier one).
     LedLabel *LMDLEDLabel1;     // digital face: hours and minutes
@@ -77,9 +76,9 @@ public:
     // What the announcements ask before they speak; none: they always speak.
     void setDoNotDisturb(const DoNotDisturb *doNotDisturb) { m_doNotDisturb = doNotDisturb; }
     // The hours without announcements, set from the options dialog and kept in the settings
-    // file; off on a first start. They apply from the scheduler's next tick.
-    const QuietHours &quietHours() const { return m_quietHours; }
-    void setQuietHours(const QuietHours &hours) { m_quietHours = hours; }
+    // file (ClockSettings); off on a first start. They apply from the scheduler's next tick.
+    const QuietHours &quietHours() const;
+    void setQuietHours(const QuietHours &hours);
     void N151Click(QObject *Sender);
 
     // Recolours a picture button's picture in place (1, 2: exchange green and blue; 3, 4: invert).
@@ -161,11 +160,8 @@ private:
     QTime m_handsShown; // the time the dial's hands show, so that a tick that moves none repaints nothing
     PiecePlayer *m_player;
     const DoNotDisturb *m_doNotDisturb = nullptr;
-    QuietHours m_quietHours;
-    QuietHours m_quietHoursRead; // as the settings file had them: written back only when changed
     bool m_up = false;
     bool m_destroyed = false;
-    int m_snoozeMinutesRead = 0; // the reminder box's snooze length as lum_Clock.INI had it
     bool m_alphaBlend = false;
     quint8 m_alphaBlendValue = 170;
     // Dragging the window by hand where the window manager cannot.

@@ -31,6 +31,11 @@ constexpr int ToneTailMs = 300;
 // playing, ending a context) wait for the sound server without a limit, and opening the tone's
 // stream waits up to three seconds: a thread held there longer is left behind, never joined.
 constexpr auto EndWithin = std::chrono::milliseconds(500);
+// How long the theme's connection to the sound server stays once its last sound has ended. Each
+// connection has a shared memory pool of its own that keeps every page a sound ever filled: kept
+// for the whole run, the pool of the one connection grew by a few hundred kB a day. Connected
+// anew for each reminder, its memory goes back each time; connecting takes a few milliseconds.
+constexpr auto ThemeIdle = std::chrono::seconds(10);
 
 } // namespace
 
@@ -43,6 +48,7 @@ struct Canberra
     decltype(&ca_context_change_props) changeProps = nullptr;
     decltype(&ca_context_play) play = nullptr;
     decltype(&ca_context_cancel) cancel = nullptr;
+    decltype(&ca_context_playing) playing = nullptr;
 
     bool load()
     {
@@ -57,7 +63,8 @@ struct Canberra
         changeProps = reinterpret_cast<decltype(changeProps)>(dlsym(lib, "ca_context_change_props"));
         play = reinterpret_cast<decltype(play)>(dlsym(lib, "ca_context_play"));
         cancel = reinterpret_cast<decltype(cancel)>(dlsym(lib, "ca_context_cancel"));
-        if (!create || !destroy || !changeProps || !play || !cancel) {
+        playing = reinterpret_cast<decltype(playing)>(dlsym(lib, "ca_context_playing"));
+        if (!create || !destroy || !changeProps || !play || !cancel || !playing) {
             create = nullptr;
             return false;
         }
@@ -140,8 +147,16 @@ private:
     void run()
     {
         std::unique_lock lock(m_mutex);
+        const auto work = [this] { return m_finishing || !m_requests.empty() || !m_stops.empty(); };
         for (;;) {
-            m_wake.wait(lock, [this] { return m_finishing || !m_requests.empty() || !m_stops.empty(); });
+            if (!m_context) {
+                m_wake.wait(lock, work);
+            } else if (!m_wake.wait_for(lock, ThemeIdle, work)) {
+                lock.unlock();
+                releaseWhenSilent();
+                lock.lock();
+                continue;
+            }
             if (m_finishing)
                 break;
             cancelStopped(lock);
@@ -180,6 +195,19 @@ private:
         lock.lock();
     }
 
+    // Lets the theme's connection go once none of its sounds plays any more.
+    void releaseWhenSilent()
+    {
+        std::erase_if(m_themePlays, [this](PlayId id) {
+            int playing = 0;
+            return m_canberra.playing(m_context, id, &playing) != CA_SUCCESS || !playing;
+        });
+        if (!m_themePlays.empty())
+            return;
+        m_canberra.destroy(m_context);
+        m_context = nullptr;
+    }
+
     ca_context *newContext()
     {
         ca_context *context = nullptr;
@@ -209,9 +237,12 @@ private:
             // The library keeps its first connection to the sound server: after the server
             // was restarted it only fails. A new context connects anew.
             m_canberra.destroy(m_context);
+            m_themePlays.clear();
             m_context = newContext();
             result = m_context ? start() : CA_ERROR_STATE;
         }
+        if (result == CA_SUCCESS)
+            m_themePlays.push_back(play.id);
         return result == CA_SUCCESS;
     }
 
@@ -256,6 +287,7 @@ private:
     // Used by the thread only.
     Canberra m_canberra;
     ca_context *m_context = nullptr;
+    std::vector<PlayId> m_themePlays; // started on m_context, and perhaps still playing
 
     std::mutex m_mutex;
     std::condition_variable m_wake;

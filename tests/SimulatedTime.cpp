@@ -11,6 +11,8 @@ SimulatedTime::SimulatedTime(const QDateTime &start, quint32 seed)
 {
     refresh();
     TimeSource::set([this] { return m_now; });
+    // The time that passes, which setting the wall clock does not change.
+    TimeSource::setElapsed([this] { return m_startMsecs + m_elapsed; });
 }
 
 SimulatedTime::~SimulatedTime()

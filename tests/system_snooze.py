@@ -2,9 +2,11 @@
 """Reminders put off (snoozed) from their boxes, with the real program on a real X server with a
 window manager (Xvfb + openbox), its wall time moved with libfaketime and its boxes read as a
 screen reader reads them (AT-SPI): put off for 5 minutes through the box's drop-down with the
-keyboard, the reminder comes again 5 minutes later saying so; put off and the clock killed with
-kill -9, then started after its time: it comes once, late; put off and its alarm deleted in the
-alarm list: it does not come again.
+keyboard, the reminder is not brought early by a wall clock set past its time (5 minutes of real
+time have not gone by), and the state file follows the wall clock; the clock killed with kill -9
+and started after that time, it comes once, late, saying so; put off again from the button, which
+offers the 5 minutes chosen, also after kill -9; put off and its alarm deleted in the alarm list:
+it does not come again.
 
     tests/with-pulse.sh /usr/bin/python3 tests/system_snooze.py BUILD_DIR/tiktak
 """
@@ -31,6 +33,17 @@ def snoozed_lines(state):
             return [line for line in f.read().splitlines() if line.startswith("Snoozed=")]
     except FileNotFoundError:
         return []
+
+
+def moment(text):
+    """The "hh:mm" of a moment as the state file has it (UTC, which the clock runs in)."""
+    return text[11:16]
+
+
+def comes_late(line):
+    """The text of the box of a reminder put off, as its state line names it, shown late."""
+    due, snoozed_at = line[len("Snoozed="):].split(" ")[:2]
+    return "07:05Чай\nОтложено в %s\nПропущенное напоминание: сегодня в %s" % (moment(snoozed_at), moment(due))
 
 
 def find(node, role, name=None):
@@ -90,29 +103,31 @@ def main():
         time.sleep(4)
         check(not box_windows(), "not before its 5 minutes")
         clock.set_time(at(0, 7, 10, 2))
-        seen = wait_for_boxes(1, 6)
-        shown = texts(clock.process.pid)
-        check(seen is not None and shown == ["07:05Чай\nОтложено в 07:05"], "it comes again 5 minutes later: %r" % shown)
-        check(not snoozed_lines(state), "and the state file no longer keeps it")
+        time.sleep(4)
+        check(not box_windows(), "nor when the wall clock is set past them: 5 minutes of real time have not gone by")
+        lines = snoozed_lines(state)
+        check(len(lines) == 1 and moment(lines[0][len("Snoozed="):]) >= "07:14",
+              "the state file moves its time with the wall clock: %r" % lines)
 
-        # 2. Put off again (the button offers the 5 minutes chosen), then kill -9, and started again
-        # after its time: it comes once, late.
-        check(press(clock.process.pid, "Отложить на 5 мин"), "the snooze button offers 5 minutes")
-        time.sleep(1)
-        check(not box_windows() and len(snoozed_lines(state)) == 1, "pressed, it ends the box and is kept")
-        clock.stop(signal.SIGKILL)
-        check(clock.start(at(0, 7, 30)), "the clock maps after kill -9, after the reminder's time")
-        wait_for_boxes(1, 6)
-        time.sleep(4.5)
-        shown = texts(clock.process.pid)
-        check(shown == ["07:05Чай\nОтложено в 07:10\nПропущенное напоминание: сегодня в 07:15"],
-              "it comes once, late: %r" % shown)
+        # 2. Killed with kill -9 and started after that time: it comes once, late. Put off again
+        # (the button offers the 5 minutes chosen), kill -9 again, started after its time: again.
+        for step in ("the first", "the second"):
+            expected = comes_late(lines[0]) if lines else None
+            clock.stop(signal.SIGKILL)
+            check(clock.start(at(0, 7, 16) if step == "the first" else at(0, 7, 40)),
+                  "the clock maps after kill -9, after the reminder's time (%s time)" % step)
+            wait_for_boxes(1, 6)
+            time.sleep(4.5)
+            shown = texts(clock.process.pid)
+            check(shown == [expected], "it comes once, late: %r (%s time)" % (shown, step))
+            check(not snoozed_lines(state), "and the state file no longer keeps it")
+            # The length chosen is a setting, kept a second after it was chosen: kill -9 loses it not.
+            check(press(clock.process.pid, "Отложить на 5 мин"), "the snooze button offers 5 minutes")
+            time.sleep(1)
+            lines = snoozed_lines(state)
+            check(not box_windows() and len(lines) == 1, "pressed, it ends the box and is kept")
 
-        # 3. Put off, then its alarm deleted in the alarm list: it does not come again.
-        # The length chosen is a setting, kept at exit: after kill -9 the button offers 10 minutes.
-        check(press(clock.process.pid, "Отложить на 10 мин"), "put off once more")
-        time.sleep(1)
-        check(len(snoozed_lines(state)) == 1, "and kept")
+        # 3. Put off (above), then its alarm deleted in the alarm list: it does not come again.
         r = subprocess.run(["gdbus", "call", "--session", "--dest", "io.github.tiktak_clock.tiktak", "--object-path",
                             "/io/github/tiktak_clock/tiktak", "--method", "org.freedesktop.Application.ActivateAction",
                             "alarms", "[]", "{}"], capture_output=True, text=True, timeout=10)

@@ -659,6 +659,163 @@ private Q_SLOTS:
         QCOMPARE(m_errors, QStringList{});
     }
 
+    // What was put off follows the alarm it came from: an alarm gone from the file (another writer
+    // or a hand edit, with the clock running or off) takes it along as a deletion in the list
+    // does; an unticked line silences it; of two identical alarms each keeps its own, over a
+    // restart too.
+    void snoozedFollowsItsAlarm_data()
+    {
+        QTest::addColumn<int>("from");      // the line it was put off from
+        QTest::addColumn<QString>("then");
+        QTest::addColumn<int>("comesFrom"); // the line of the alarm it comes again from; -1: never
+        QTest::newRow("comes again") << 0 << "" << 0;
+        QTest::newRow("its alarm removed from the file, clock running") << 0 << "edit file" << -1;
+        QTest::newRow("its alarm removed from the file, clock off") << 0 << "kill edit file restart" << -1;
+        QTest::newRow("another alarm removed from the file, clock off") << 2 << "kill edit file restart" << 1;
+        QTest::newRow("its line unticked") << 0 << "untick 0" << -1;
+        QTest::newRow("another line unticked") << 0 << "untick 2" << 0;
+        QTest::newRow("two alike: from the second, restarted") << 1 << "kill restart" << 1;
+        QTest::newRow("two alike: from the second, restarted, the second deleted") << 1 << "kill restart delete 1" << -1;
+        QTest::newRow("two alike: from the second, restarted, the first deleted") << 1 << "kill restart delete 0" << 0;
+    }
+
+    void snoozedFollowsItsAlarm()
+    {
+        QFETCH(int, from);
+        QFETCH(QString, then);
+        QFETCH(int, comesFrom);
+        const QByteArray alarms = "[Global Options]\nAlarmCount=3\n"
+                                  "[Alarm1]\nMessage=Чай\nTime=07:05\nPlaySound=0\n"
+                                  "[Alarm2]\nMessage=Чай\nTime=07:05\nPlaySound=0\n"
+                                  "[Alarm3]\nMessage=Обед\nTime=07:05\nPlaySound=0\n";
+        writeAlarms(alarms);
+        QList<Reminder::Source> sources;
+        Reminder::setHandler([&](const QString &text, bool) {
+            m_reminders << text;
+            sources << Reminder::showing();
+        });
+        const QDate day(2026, 12, 14);
+        setNow(QDateTime(day, QTime(7, 5, 10)));
+        auto form = std::make_unique<TForm1>();
+        form->Frame31->Timer1Timer();
+        QCOMPARE(m_reminders, (QStringList{"07:05Чай", "07:05Чай", "07:05Обед"}));
+        QCOMPARE(sources[from].alarm, form->Frame31->AlarmList->Objects(from)->Id);
+        setNow(QDateTime(day, QTime(7, 5, 20)));
+        QVERIFY(Reminder::snooze(sources[from], 5));
+        const QString text = sources[from].text;
+        m_reminders.clear();
+        sources.clear();
+
+        const QStringList steps = then.split(u' ', Qt::SkipEmptyParts);
+        for (qsizetype i = 0; i < steps.size(); ++i) {
+            const QString &step = steps[i];
+            if (step == u"kill") {
+                kill(form);
+            } else if (step == u"restart") {
+                setNow(QDateTime(day, QTime(7, 6, 0)));
+                form = std::make_unique<TForm1>();
+                form->Frame31->Timer1Timer();
+            } else if (step == u"edit" && steps.value(++i) == u"file") {
+                // Another writer leaves only the third line: the two alike go.
+                writeAlarmsBy(true, "[Global Options]\nAlarmCount=1\n[Alarm1]\nMessage=Обед\nTime=07:05\nPlaySound=0\n");
+                if (form) {
+                    QTRY_COMPARE_WITH_TIMEOUT(form->Frame31->AlarmList->Count(), 1, 3000);
+                }
+                comesFrom = comesFrom < 0 ? -1 : 0;
+            } else if (step == u"untick") {
+                form->Frame31->AlarmList->setChecked(steps.value(++i).toInt(), false);
+            } else if (step == u"delete") {
+                const int line = steps.value(++i).toInt();
+                form->Frame31->AlarmList->setItemIndex(line);
+                form->Frame31->DeleteBtn->click();
+                if (comesFrom > line)
+                    --comesFrom;
+            }
+        }
+        TFrame3 *frame = form->Frame31;
+        setNow(QDateTime(day, QTime(7, 10, 22)));
+        frame->Timer1Timer();
+        if (comesFrom < 0) {
+            QCOMPARE(m_reminders, QStringList{});
+            QVERIFY(ReminderState(statePath()).readContent().snoozed.isEmpty());
+        } else {
+            QCOMPARE(m_reminders, QStringList{text + QStringLiteral("\nОтложено в 07:05")});
+            QCOMPARE(sources.last().alarm, frame->AlarmList->Objects(comesFrom)->Id);
+        }
+        // Nothing of it comes after a restart either.
+        kill(form);
+        setNow(QDateTime(day, QTime(7, 30, 0)));
+        form = std::make_unique<TForm1>();
+        form->Frame31->Timer1Timer();
+        QCOMPARE(m_reminders.size(), comesFrom < 0 ? 0 : 1);
+        QCOMPARE(m_errors, QStringList{});
+    }
+
+    // "Put off for 5 minutes" is 5 minutes of real time while the clock runs, whatever is done to
+    // its wall clock meanwhile (a correction back or forward, a machine that started with a time
+    // still to come and was then set right); the state file follows the wall clock, so that a
+    // restart after such a change still brings it when it is due.
+    void snoozedByRealTime_data()
+    {
+        QTest::addColumn<qint64>("wallBy");    // the wall clock set by, in seconds, right after
+        QTest::addColumn<qint64>("passed");    // the real time that then passes, in seconds
+        QTest::addColumn<bool>("restart");     // killed and started again, the wall clock going on
+        QTest::addColumn<bool>("comes");
+        QTest::newRow("set back an hour: comes after 5 minutes") << qint64(-3600) << qint64(302) << false << true;
+        QTest::newRow("set back an hour: not before 5 minutes") << qint64(-3600) << qint64(296) << false << false;
+        QTest::newRow("set forward an hour: not before 5 minutes") << qint64(3600) << qint64(10) << false << false;
+        QTest::newRow("set forward an hour: after 5 minutes") << qint64(3600) << qint64(302) << false << true;
+        QTest::newRow("started years ahead, set right: after 5 minutes") << qint64(-4 * 365 * 86400) << qint64(302) << false << true;
+        QTest::newRow("set back an hour, restarted after 5 minutes") << qint64(-3600) << qint64(302) << true << true;
+        QTest::newRow("set back an hour, restarted before 5 minutes") << qint64(-3600) << qint64(240) << true << false;
+    }
+
+    void snoozedByRealTime()
+    {
+        QFETCH(qint64, wallBy);
+        QFETCH(qint64, passed);
+        QFETCH(bool, restart);
+        QFETCH(bool, comes);
+        writeAlarms("[Global Options]\nAlarmCount=1\n[Alarm1]\nMessage=Чай\nTime=07:05\nPlaySound=0\n");
+        QList<Reminder::Source> sources;
+        Reminder::setHandler([&](const QString &text, bool) {
+            m_reminders << text;
+            sources << Reminder::showing();
+        });
+        // A wall clock and a real clock of the test's own, moved apart.
+        QDateTime wall(QDate(2026, 12, 14), QTime(7, 5, 10));
+        qint64 real = 1000000;
+        const auto install = [&] {
+            TimeSource::set([&wall] { return wall; });
+            TimeSource::setElapsed([&real] { return real; });
+        };
+        install();
+        auto form = std::make_unique<TForm1>();
+        form->Frame31->Timer1Timer();
+        QCOMPARE(m_reminders, QStringList{"07:05Чай"});
+        QVERIFY(Reminder::snooze(sources.last(), 5));
+        m_reminders.clear();
+        wall = wall.addSecs(wallBy);
+        form->Frame31->Timer1Timer();
+        // The real clock goes on in steps of the checks, the wall clock with it.
+        for (qint64 s = 0; s < passed; s += 2) {
+            real += 2000;
+            wall = wall.addSecs(2);
+            if (restart && s + 2 >= passed / 2 && form) {
+                kill(form);
+                real = 5; // a new boot: another zero
+                form = std::make_unique<TForm1>();
+            }
+            form->Frame31->Timer1Timer();
+        }
+        QCOMPARE(m_reminders.size(), comes ? 1 : 0);
+        if (comes)
+            QCOMPARE(m_reminders.first(), QStringLiteral("07:05Чай\nОтложено в 07:05"));
+        QCOMPARE(m_errors, QStringList{});
+        form.reset();
+        TimeSource::set({});
+    }
+
     // An alarm added after its time today is not due late, in this run nor, after kill -9, in
     // the next: the alarm file's write keeps the moment of the latest check.
     void addedAfterItsTime()

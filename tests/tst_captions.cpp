@@ -3,6 +3,7 @@
 #include "CaptionFit.h"
 #include "alarms/Reminder.h"
 #include "alarms/ReminderBox.h"
+#include "alarms/TAlarm.h"
 #include "alarms/U_alarm.h"
 #include "alarms/U_settings.h"
 #include "clock/U_clock.h"
@@ -102,6 +103,13 @@ private Q_SLOTS:
         TSettingsForm editor;
         editor.show();
         check(QStringLiteral("alarm editor"), &editor);
+        // The group's title naming a rule of the alarm's own, the longest there is.
+        TAlarm never;
+        never.Recurring = 65535;
+        TSettingsForm kept;
+        kept.AlarmToForm(never);
+        kept.show();
+        check(QStringLiteral("alarm editor, a rule it does not offer"), &kept);
     }
 
     void optionsAndAbout()

@@ -27,6 +27,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
+
 #include <sys/inotify.h>
 #include <unistd.h>
 
@@ -543,6 +545,78 @@ private Q_SLOTS:
         }
         ::close(watch);
         QCOMPARE(rewrites, 1);
+    }
+
+    // A setting changed while the clock runs is in the file within a second or two, before any
+    // exit: a kill -9 or a power cut then loses none of it. Several changes close together make
+    // one rewrite.
+    void settingKeptWithinSeconds_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<QStringList>("lines"); // in the file while the clock still runs
+        QTest::newRow("quiet hours") << "quiet" << QStringList{"[Quiet]", "On=1", "From=22:00", "To=06:30"};
+        QTest::newRow("announcement switch") << "every15" << QStringList{"15_=0"};
+        QTest::newRow("face") << "analog" << QStringList{"analog=1", "digital=0"};
+        QTest::newRow("window's place") << "move" << QStringList{"left=33", "Top=44"};
+        QTest::newRow("snooze length") << "snooze" << QStringList{"[Snooze]", "Minutes=30"};
+        QTest::newRow("all at once") << "quiet every15 analog move snooze"
+                                     << QStringList{"15_=0", "analog=1", "left=33", "Minutes=30", "On=1"};
+    }
+
+    void settingKeptWithinSeconds()
+    {
+        QFETCH(QString, change);
+        QFETCH(QStringList, lines);
+        writeSettings("[Posit_Form]\nleft=10\nTop=20\n");
+        ReminderBox::setSnoozeMinutes(10);
+        const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+        QVERIFY(watch >= 0);
+        QVERIFY(inotify_add_watch(watch, QFile::encodeName(QFileInfo(settingsPath()).path()).constData(), IN_MOVED_TO) >= 0);
+        const auto fileLines = [this] {
+            QFile f(settingsPath());
+            return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()).split(u'\n') : QStringList();
+        };
+        const auto holdsAll = [&] {
+            const QStringList now = fileLines();
+            return std::all_of(lines.begin(), lines.end(), [&now](const QString &l) { return now.contains(l); });
+        };
+        {
+            RecordingPlayer player;
+            TF_clock clock(&player);
+            clock.show();
+            QCOMPARE(clock.pos(), QPoint(10, 20));
+            QTest::qWait(100);
+            for (const QString &what : change.split(u' ')) {
+                if (what == u"quiet")
+                    clock.setQuietHours(QuietHours{true, QTime(22, 0), QTime(6, 30)});
+                else if (what == u"every15")
+                    clock.N151->setChecked(false);
+                else if (what == u"analog")
+                    clock.N9->setChecked(true);
+                else if (what == u"move")
+                    clock.move(33, 44);
+                else if (what == u"snooze")
+                    ReminderBox::setSnoozeMinutes(30);
+            }
+            QVERIFY(!holdsAll());
+            QTRY_VERIFY_WITH_TIMEOUT(holdsAll(), 2500);
+            QTest::qWait(1500); // no second rewrite follows
+            int renames = 0;
+            alignas(inotify_event) char events[4096];
+            for (ssize_t n; (n = ::read(watch, events, sizeof events)) > 0;) {
+                for (char *p = events; p < events + n;) {
+                    const auto *event = reinterpret_cast<const inotify_event *>(p);
+                    renames += event->len && QByteArray(event->name) == "lum_Clock.INI";
+                    p += sizeof(inotify_event) + event->len;
+                }
+            }
+            ::close(watch);
+            QCOMPARE(renames, 1);
+        }
+        ReminderBox::setSnoozeMinutes(10);
+        // And the exit writes it as it was.
+        QVERIFY(holdsAll());
+        QCOMPARE(m_errors, QStringList{});
     }
 
     void errorBoxText_data()

@@ -249,6 +249,81 @@ private Q_SLOTS:
         QCOMPARE(entriesOf(dir()), (QStringList{"Alarms.ini", "lum_Clock.INI"}));
     }
 
+    void settingUnderFault_data()
+    {
+        QTest::addColumn<int>("fault");
+        QTest::newRow("read-only") << int(DiskFault::ReadOnly);
+        QTest::newRow("full") << int(DiskFault::Full);
+    }
+
+    // A setting changed while the folder refuses writes: told once, however many changes follow,
+    // the file left as it was; once the folder takes writes again, the next change writes it all.
+    void settingUnderFault()
+    {
+        QFETCH(int, fault);
+        writeBytes(settingsPath(), "[Posit_Form]\nleft=10\nTop=20\n");
+        const QByteArray settings = readBytes(settingsPath());
+        RecordingPlayer player;
+        TF_clock clock(&player);
+        clock.show();
+        {
+            DiskFault broken(DiskFault::Kind(fault), dir());
+            clock.N301->setChecked(false);
+            QTRY_COMPARE_WITH_TIMEOUT(m_errors, QStringList{"Unable to write to lum_Clock.INI."}, 3000);
+            clock.N151->setChecked(false);
+            QTest::qWait(1500);
+            QCOMPARE(m_errors, QStringList{"Unable to write to lum_Clock.INI."});
+            QCOMPARE(readBytes(settingsPath()), settings);
+        }
+        clock.N8->setChecked(false);
+        QTRY_VERIFY_WITH_TIMEOUT(readBytes(settingsPath()).contains("1_=0\n15_=0\n30_=0\n"), 3000);
+        QCOMPARE(m_errors.size(), 1);
+    }
+
+    void snoozedUnderFault_data()
+    {
+        QTest::addColumn<int>("fault");
+        QTest::newRow("read-only") << int(DiskFault::ReadOnly);
+        QTest::newRow("full") << int(DiskFault::Full);
+    }
+
+    // A reminder put off while the state folder refuses writes: the user is told once (not at
+    // each check after), the reminder still comes again in this run, and the old state file
+    // stays whole.
+    void snoozedUnderFault()
+    {
+        QFETCH(int, fault);
+        writeBytes(alarmsPath(), "[Global Options]\nAlarmCount=1\n[Alarm1]\nMessage=Чай\nTime=10:00\nPlaySound=0\n");
+        QStringList shown;
+        QList<Reminder::Source> sources;
+        Reminder::setHandler([&](const QString &text, bool) {
+            shown << text;
+            sources << Reminder::showing();
+        });
+        const QString stateDir = m_config.path() + QStringLiteral("/state/tiktak");
+        TForm1 form;
+        form.Frame31->Timer1Timer();
+        QCOMPARE(shown, QStringList{"10:00Чай"});
+        const QByteArray before = readBytes(stateDir + QStringLiteral("/reminders"));
+        QVERIFY(!before.isEmpty());
+        {
+            DiskFault broken(DiskFault::Kind(fault), stateDir);
+            setNow(QDateTime(QDate(2026, 12, 14), QTime(10, 0, 20)));
+            QVERIFY(Reminder::snooze(sources.last(), 5));
+            for (const QTime t : {QTime(10, 2, 0), QTime(10, 4, 0), QTime(10, 5, 22), QTime(10, 5, 24)}) {
+                setNow(QDateTime(QDate(2026, 12, 14), t));
+                form.Frame31->Timer1Timer();
+            }
+            QCOMPARE(readBytes(stateDir + QStringLiteral("/reminders")), before);
+            QCOMPARE(QDir(stateDir).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+                     QStringList{"reminders"});
+        }
+        QCOMPARE(shown, (QStringList{"10:00Чай", "10:00Чай\nОтложено в 10:00"}));
+        QCOMPARE(m_errors, QStringList{QStringLiteral("Unable to write to %1/reminders: reminders due while the clock "
+                                                      "is not running cannot be shown when it starts again.")
+                                           .arg(stateDir)});
+    }
+
     // One box left unanswered while alarms of the next minutes fall due, under the real timer:
     // each opens its own box at its first check in its minute, none twice, and the boxes can be
     // answered in any order.

@@ -251,6 +251,16 @@ QString streamIndex(const QString &mediaName)
     return QString();
 }
 
+// How many connections this process holds to the test server.
+int connectionsOfThisProcess()
+{
+    QProcess pactl;
+    pactl.start(QStringLiteral("pactl"), {QStringLiteral("list"), QStringLiteral("clients")});
+    pactl.waitForFinished();
+    const QString pid = QStringLiteral("application.process.id = \"%1\"").arg(QCoreApplication::applicationPid());
+    return int(QString::fromUtf8(pactl.readAllStandardOutput()).count(pid));
+}
+
 bool pactl(const QStringList &arguments)
 {
     QProcess pactl;
@@ -314,6 +324,27 @@ private Q_SLOTS:
         QVERIFY2(heard.onsetMs < 1000, qPrintable(QStringLiteral("heard after %1 ms").arg(heard.onsetMs)));
         QCOMPARE(heard.tone, tone);
         qInfo("heard %.0f ms after the request", heard.onsetMs);
+    }
+
+    // Once its sound has ended the theme's connection to the sound server is let go, so that the
+    // connection's shared memory goes back (one kept for days kept growing); the next alert
+    // connects again and is heard.
+    void themeConnectionLetGoWhenSilent()
+    {
+        m_watchdog.stop();
+        AlertSound sound;
+        QTRY_COMPARE_WITH_TIMEOUT(connectionsOfThisProcess(), 0, 25000); // what earlier tests left
+        for (int round = 0; round < 2; ++round) {
+            const QString text = QStringLiteral("07:3%1 Подъём").arg(round);
+            sound.play(text);
+            QTRY_VERIFY_WITH_TIMEOUT(!streamIndex(text).isEmpty(), 3000);
+            QVERIFY(connectionsOfThisProcess() > 0);
+            // The theme's alarm lasts about 6 s; the connection goes some seconds after it ends.
+            QTRY_VERIFY_WITH_TIMEOUT(streamIndex(text).isEmpty(), 10000);
+            QTest::qWait(2000);
+            QVERIFY2(connectionsOfThisProcess() > 0, "let go at once: a stop would find no connection");
+            QTRY_COMPARE_WITH_TIMEOUT(connectionsOfThisProcess(), 0, 15000);
+        }
     }
 
     // The installed reminder sounds the theme's alarm only when the alarm asks for sound.

@@ -323,8 +323,10 @@ private Q_SLOTS:
         QTest::newRow("one date: 29 February")
             << 8 << QDateTime(QDate(2028, 2, 29), QTime(23, 59)) << "date" << 3 << "01111" << QDate(2028, 2, 29) << "2028" << 8;
         QTest::newRow("every day") << 0 << morning << "everyday" << 3 << "11111" << Wednesday.date() << "2024" << 0;
-        QTest::newRow("out of range: 42") << 42 << morning << "everyday" << 3 << "11111" << Wednesday.date() << "2024" << 0;
-        QTest::newRow("out of range: 11") << 11 << morning << "everyday" << 3 << "11111" << Wednesday.date() << "2024" << 0;
+        // A rule the editor does not offer checks no button and is kept as it is.
+        QTest::newRow("out of range: 42") << 42 << morning << "" << 3 << "00000" << Wednesday.date() << "2024" << 42;
+        QTest::newRow("out of range: 11") << 11 << morning << "" << 3 << "00000" << Wednesday.date() << "2024" << 11;
+        QTest::newRow("out of range: 65535") << 65535 << morning << "" << 3 << "00000" << Wednesday.date() << "2024" << 65535;
     }
 
     void alarmToForm()
@@ -360,6 +362,55 @@ private Q_SLOTS:
         QCOMPARE(back.PlaySound, false);
         QCOMPARE(int(back.Recurring), confirmed);
         QCOMPARE(back.Time, confirmed == TAlarm::OneDate ? alarm.Time : TDateTime::fromTime(when.time()));
+        QVERIFY(m_errors.isEmpty());
+    }
+
+    // An alarm with a rule the editor does not offer ("never"): the group's title names it and no
+    // button is checked; OK keeps it, unless a rule was picked, by mouse or keyboard.
+    void keptRule_data()
+    {
+        QTest::addColumn<int>("recurring");
+        QTest::addColumn<QString>("pick"); // "", a button, or "weekly 7" for the button and an entry
+        QTest::addColumn<int>("saved");
+        QTest::newRow("nothing picked: 11 kept") << 11 << "" << 11;
+        QTest::newRow("nothing picked: 300 kept") << 300 << "" << 300;
+        QTest::newRow("Ежедневно picked") << 11 << "everyday" << 0;
+        QTest::newRow("День недели picked") << 11 << "weekly" << 4;
+        QTest::newRow("По будням picked") << 11 << "weekly 7" << 9;
+        QTest::newRow("Дата picked") << 11 << "date" << 8;
+        QTest::newRow("Space on the first button") << 11 << "space" << 0;
+    }
+
+    void keptRule()
+    {
+        QFETCH(int, recurring);
+        QFETCH(QString, pick);
+        QFETCH(int, saved);
+        TAlarm alarm;
+        alarm.Message = QStringLiteral("Никогда");
+        alarm.Recurring = quint16(recurring);
+        alarm.Time = timeOfDay(7, 5);
+        TSettingsForm form;
+        const QString title = form.RecurringGroup->title();
+        form.AlarmToForm(alarm);
+        QCOMPARE(checkedRadio(form), QString());
+        QCOMPARE(form.RecurringGroup->title(), QStringLiteral("запуск .... никогда (правило %1)").arg(recurring));
+        const QStringList words = pick.split(u' ', Qt::SkipEmptyParts);
+        if (!words.isEmpty()) {
+            if (words[0] == u"space") {
+                showActive(form);
+                form.EverydayRadio->setFocus();
+                QTest::keyClick(form.EverydayRadio, Qt::Key_Space);
+            } else {
+                QTest::mouseClick(radioNamed(form, words[0]), Qt::LeftButton);
+            }
+            if (words.size() > 1)
+                form.WeeklyCombo->setCurrentIndex(words[1].toInt());
+            QCOMPARE(form.RecurringGroup->title(), title);
+        }
+        TAlarm back = alarm;
+        form.FormToAlarm(back);
+        QCOMPARE(int(back.Recurring), saved);
         QVERIFY(m_errors.isEmpty());
     }
 
