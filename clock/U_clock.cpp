@@ -722,11 +722,13 @@ void TF_clock::contextMenuEvent(QContextMenuEvent *event)
 
 bool TF_clock::eventFilter(QObject *watched, QEvent *event)
 {
-    // The alarm list closed while it had the focus: the focus comes back to the clock, which
-    // opened it, unless the clock is closing.
-    if (watched == Form1 && event->type() == QEvent::Hide && QApplication::activeWindow() == Form1) {
+    // The alarm list closed, with the focus (it is closed from itself): the focus comes back to
+    // the clock, which opened it, unless the clock is closing or another window of the program has
+    // the focus by then.
+    if (watched == Form1 && event->type() == QEvent::Hide) {
         QTimer::singleShot(0, this, [this] {
-            if (isVisible() && !QApplication::activeModalWidget())
+            const QWidget *active = QApplication::activeWindow();
+            if (isVisible() && (!active || !active->isVisible()))
                 bringForward();
         });
     }
