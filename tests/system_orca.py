@@ -14,7 +14,8 @@ kept busy: the clock's names change once a minute, not every second.
 
     tests/with-pulse.sh /usr/bin/python3 tests/system_orca.py BUILD_DIR/tiktak [TRANSCRIPT]
 
-TRANSCRIPT, when given, gets what Orca said at each step.
+TRANSCRIPT, when given, gets what Orca said at each step. TIKTAK_ORCA_WAIT sets how many seconds a
+step waits for what it expects (8).
 """
 import calendar
 import os
@@ -36,7 +37,8 @@ DUE = calendar.timegm((2026, 12, 14, 9, 30, 0, 0, 0, 0))
 ALARMS = ("[Global Options]\nAlarmCount=2\n"
           "[Alarm1]\nMessage=Планёрка\nTime=09:30\nPlaySound=0\nRecurring=9\n"
           "[Alarm2]\nMessage=Зубной врач\nTime=10:40\nPlaySound=0\nRecurring=8\nDate=21.12.2026\n")
-WAIT = 8  # seconds for what a key should make Orca say
+# Seconds for what a key should make Orca say (shorter to walk a build that says little, quickly).
+WAIT = float(os.environ.get("TIKTAK_ORCA_WAIT", "8"))
 
 
 class Orca:
@@ -54,7 +56,9 @@ class Orca:
         self.a11y = subprocess.Popen(["/usr/libexec/at-spi-bus-launcher", "--launch-immediately"], env=env,
                                      stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, start_new_session=True)
         master, slave = pty.openpty()
-        self.process = subprocess.Popen(["orca", "--replace", "--debug-file", "/dev/stdout"], env=env,
+        # Not --replace, which kills every Orca of the user, a developer's own screen reader too:
+        # Orca runs only while it is the user's only one.
+        self.process = subprocess.Popen(["orca", "--debug-file", "/dev/stdout"], env=env,
                                         stdin=subprocess.DEVNULL, stdout=slave, stderr=subprocess.DEVNULL,
                                         start_new_session=True)
         os.close(slave)
@@ -153,6 +157,23 @@ class Walk:
     def __init__(self, orca, transcript):
         self.orca = orca
         self.transcript = transcript
+        self.clock_window = None
+        self.failed = False  # in the current part of the walk
+
+    def part(self, title):
+        """Starts a part of the walk. After a part that failed, the clock is brought back by the
+        window manager (Escape closes what can be closed), so that one fault does not hide the
+        checks of the parts after it."""
+        self.transcript.append("-- " + title)
+        if not self.failed or self.clock_window is None:
+            return
+        self.failed = False
+        for _ in range(3):
+            press("Escape")
+            time.sleep(0.2)
+        mark = self.orca.count()
+        xdotool("windowactivate", "--sync", self.clock_window)
+        self.transcript.append("%-12s %s" % ("(recovered)", " | ".join(self.orca.wait(mark, [], timeout=2))))
 
     def step(self, key, expected, what, absent=()):
         """Presses `key` (or runs it, when it is a function), and checks that Orca says each text of
@@ -168,6 +189,7 @@ class Walk:
         text = " | ".join(heard)
         missing = [e for e in expected if e not in text]
         found = [a for a in absent if a in text]
+        self.failed = self.failed or bool(missing or found)
         check(not missing and not found, "%s: %s%s" % (what, " | ".join(heard) or "(nothing)",
                                                        "" if not missing else " (missing: %s)" % missing))
         return text
@@ -211,6 +233,9 @@ def main():
         while not orca.said_since(0) and time.time() < end:
             time.sleep(0.05)
         check(bool(orca.said_since(0)), "Orca speaks: %s" % orca.said_since(0))
+        if orca.process.poll() is not None:
+            check(False, "Orca runs (it does not beside another Orca of the same user: `pgrep -x orca`)")
+            return
         walk = Walk(orca, transcript)
         set_time(START)
 
@@ -221,12 +246,14 @@ def main():
 
         walk.step(start_clock, ["Тиктаковорчалька, 09:0", "Сказать Время нажимаемая кнопка"],
                   "the clock gets the focus with its name and time, and its say-time button")
-        if clock.poll() is not None or find_window(clock.pid, 5) is None:
+        walk.clock_window = find_window(clock.pid, 5)
+        if clock.poll() is not None or walk.clock_window is None:
             check(False, "the clock maps")
             return
         for name in ("Будильники", "Настройка", "О программе", "Закрыть", "Сказать Время"):
             walk.step("Tab", [name + " нажимаемая кнопка"], "Tab reaches the picture button «%s»" % name)
 
+        walk.part("the menu")
         # The menu from the menu key, every item with its tick, a toggle chosen with Return.
         walk.step("Menu", ["Сказать время"], "the menu key opens the menu on its first item")
         for item in ("Будильники", "Настройки", "Говорить каждые 15 мин отмечено", "Говорить каждые 30 мин отмечено",
@@ -243,6 +270,7 @@ def main():
         walk.step("Down", ["Говорить каждые 15 мин"], "the item is unticked now", absent=["отмечено."])
         walk.step("Escape", ["Сказать Время нажимаемая кнопка"], "Escape closes the menu, the focus on the clock")
 
+        walk.part("the alarm list")
         # The alarm list from Shift+F10: its lines, a tick changed with Space.
         walk.step("shift+F10", ["Сказать время"], "Shift+F10 opens the menu")
         walk.step("Down", ["Будильники"], "the alarms' item")
@@ -254,6 +282,7 @@ def main():
         walk.step("Tab", ["Добавить будильник нажимаемая кнопка"], "Tab: the add button")
         walk.step("Tab", ["Изменить данные нажимаемая кнопка"], "Tab: the edit button")
 
+        walk.part("the editor")
         # The editor, on the second alarm.
         walk.step("space", ["Добавить/Изменить диалог", "Сообщение текст", "Ваше сообщение"],
                   "the editor opens on its message")
@@ -272,6 +301,7 @@ def main():
                   "the list closed, the focus is back on the clock")
         check(active_window_name() == "F_clock", "the clock is the active window (%s)" % active_window_name())
 
+        walk.part("the options dialog")
         # The options dialog: every control along Tab, the arrows on the faces, Return closing it.
         walk.step("Menu", ["Сказать время"], "the menu again")
         press("Down")
@@ -298,6 +328,7 @@ def main():
                   "Return closes the dialog, the focus back on the clock, now the analog face")
         check(active_window_name() == "F_clock", "the clock is the active window (%s)" % active_window_name())
 
+        walk.part("a reminder")
         # A reminder: its box, its snooze buttons, and the focus back on the clock once answered.
         def reminder_due():
             """(09:30)"""
@@ -309,6 +340,7 @@ def main():
         walk.step("Escape", ["Тиктаковорчалька, 09:30", "Сказать Время нажимаемая кнопка"],
                   "the box answered, the focus back on the clock")
 
+        walk.part("a second start")
         # A second start brings the clock forward and gives it the focus, from another window.
         walk.step("Menu", ["Сказать время"], "the menu again")
         walk.step("Down", ["Будильники"], "the alarms' item")
@@ -326,7 +358,7 @@ def main():
         # change when the minute does, and the seconds' label tells nothing.
         times = re.compile(r"\[(filler|label) \| (Тиктаковорчалька, )?(\d\d:\d\d|\d\d)\]")
         told = [m.group(0) for m in map(times.search, orca.name_changes()) if m]
-        seconds = [t for t in told if re.fullmatch(r"\[label \| \d\d\]", t)]
+        seconds = [t for t in told if re.fullmatch(r"\[(filler|label) \| \d\d\]", t)]
         minutes = {re.search(r"\d\d:\d\d", t).group(0) for t in told if t not in seconds}
         check(not seconds and len(told) - len(seconds) <= 3 * len(minutes),
               "the time's names reach Orca once a minute: %d changes for %d minutes, %d of the seconds"
