@@ -138,7 +138,9 @@ TF_clock::TF_clock(PiecePlayer *player, QWidget *parent)
     Kroz1_Image2 = makeButton(QString(), 107, 16, QStringLiteral("Сказать Время"));
     Kroz1_Image2->resize(49, 27); // until a face gives it its picture
     // Tab goes from the say-time button, the clock's first command, which has the focus when the
-    // window is first activated, along its other commands.
+    // window is first activated, along its other commands. A control with the focus is also what
+    // Qt gives the keyboard back to when the menu closes: with none, a menu closed by a command
+    // kept the keyboard, and the menu key never reached the clock again.
     setTabOrder(Kroz1_Image2, Kroz1_Image4);
     setTabOrder(Kroz1_Image4, Kroz1_Image1);
     setTabOrder(Kroz1_Image1, Kroz1_Image5);
@@ -210,16 +212,6 @@ TF_clock::TF_clock(PiecePlayer *player, QWidget *parent)
     // keyboards without one, does not.
     auto *menuKey = new QShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F10), this);
     connect(menuKey, &QShortcut::activated, this, [this] { popupMenu(mapToGlobal(rect().center()), true); });
-    // A menu closed by a command keeps Qt's focus on itself when the window had no focused
-    // control: it goes back to the clock's, or the keyboard's next menu key would reach the
-    // hidden menu. A command that opened a dialog has the dialog active by then, which keeps it.
-    connect(RxPopupMenu1, &QMenu::aboutToHide, this, [this] {
-        QTimer::singleShot(0, this, [this] {
-            QWidget *focus = QApplication::focusWidget();
-            if (isActiveWindow() && (!focus || focus == RxPopupMenu1 || !focus->isVisible()))
-                (focusWidget() ? focusWidget() : Kroz1_Image2)->setFocus(Qt::PopupFocusReason);
-        });
-    });
 
     Timer2 = new QTimer(this);
     Timer2->setInterval(100);
