@@ -611,6 +611,34 @@ private Q_SLOTS:
         QVERIFY(box.isVisible());
     }
 
+    // By keyboard: Tab goes along the two links and the close button; Space and Return open a
+    // link, as a screen reader's press does (they see links); Escape closes the box.
+    void aboutByKeyboard()
+    {
+        TForm2 box;
+        box.show();
+        QApplication::setActiveWindow(&box);
+        QVERIFY(QTest::qWaitForWindowActive(&box));
+        QCOMPARE(QApplication::focusWidget(), box.Label2);
+        QList<QWidget *> visited;
+        for (int i = 0; i < 3; ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            visited << QApplication::focusWidget();
+        }
+        QCOMPARE(visited, (QList<QWidget *>{box.Label4, box.SpeedButton1, box.Label2}));
+        QTest::keyClick(box.Label2, Qt::Key_Space);
+        QTest::keyClick(box.Label4, Qt::Key_Return);
+        QAccessibleInterface *link = QAccessible::queryAccessibleInterface(box.Label4);
+        QCOMPARE(link->role(), QAccessible::Link);
+        QCOMPARE(link->text(QAccessible::Name), box.Label4->text());
+        link->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+        QTRY_COMPARE(m_opened, (QStringList{QStringLiteral("mailto:" TIKTAK_CONTACT), QStringLiteral(TIKTAK_HOMEPAGE),
+                                            QStringLiteral(TIKTAK_HOMEPAGE)}));
+        QVERIFY(box.isVisible());
+        QTest::keyClick(box.SpeedButton1, Qt::Key_Escape);
+        QVERIFY(!box.isVisible());
+    }
+
     void credits()
     {
         TForm2 box;
