@@ -23,6 +23,7 @@ TFrame3::TFrame3(QWidget *parent)
         b->setGeometry(left, 0, width, 23);
         b->setToolTip(hint);
         b->setAccessibleName(hint);
+        b->setAutoDefault(true); // Return presses it, as Space does (the window is no dialog)
         return b;
     };
     NewBtn = button(QStringLiteral("+"), QStringLiteral("Добавить будильник"), 0, 49);

@@ -294,6 +294,24 @@ private Q_SLOTS:
         QVERIFY(list->child(1) == nullptr);
     }
 
+    // By keyboard: Return presses the buttons as Space does (the window is no dialog, where Qt's
+    // buttons take Return by themselves); Escape closes the window, only hiding it.
+    void keyboard()
+    {
+        TForm1 form;
+        TFrame3 &frame = *form.Frame31;
+        form.show();
+        QApplication::setActiveWindow(&form);
+        QVERIFY(QTest::qWaitForWindowActive(&form));
+        answerEditor([](TSettingsForm &e) { e.MessageEdit->setText(QStringLiteral("Обед")); });
+        frame.NewBtn->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(frame.NewBtn, Qt::Key_Return);
+        QCOMPARE(frame.AlarmList->Count(), 1);
+        QTest::keyClick(frame.AlarmList, Qt::Key_Escape);
+        QVERIFY(!form.isVisible());
+        QCOMPARE(frame.AlarmList->Count(), 1);
+    }
+
     void addEditDelete()
     {
         TForm1 form;
