@@ -172,11 +172,7 @@ int main(int argc, char *argv[])
     QObject::connect(&F_clock, &QWidget::windowTitleChanged, &F_clock, noteCaption);
     noteCaption(F_clock.windowTitle());
     service.attach({
-        [&F_clock] {
-            F_clock.setWindowState(F_clock.windowState() & ~Qt::WindowMinimized);
-            F_clock.show();
-            F_clock.raise();
-        },
+        [&F_clock] { F_clock.bringForward(); },
         [&silent] { return !silent; },
         [&F_clock](const QTime &time) { ErrorBox::guard([&] { F_clock.SayTime(time); }); },
         [&F_clock] { ErrorBox::guard([&] { F_clock.Kroz1_Image4Click(); }); },

@@ -4,12 +4,14 @@
 #include "alarms/Reminder.h"
 #include "alarms/SnoozedReminders.h"
 #include "clock/ClockSettings.h"
+#include "platform/TimeSource.h"
 #include "sound/AlertSound.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QKeySequence>
 #include <QMenu>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QShortcut>
 
@@ -83,6 +85,10 @@ void showReminder(const QString &text, bool sound)
     auto *box = new QMessageBox(QMessageBox::Warning, QStringLiteral("Warning"), text, QMessageBox::Ok);
     box->setTextFormat(Qt::PlainText); // the user's text as typed, even with "<" in it
     box->setAttribute(Qt::WA_DeleteOnClose);
+    // The caption stays "Warning", which scripts look for; a screen reader says what the box is
+    // and when it came, reads its text, and is told how to put it off.
+    box->setAccessibleName(QStringLiteral("Напоминание, ") + TimeSource::now().time().toString(QStringLiteral("hh:mm")));
+    box->setAccessibleDescription(QStringLiteral("Отложить: Alt+О, на другое время: Alt+стрелка вниз"));
     addSnooze(box, source);
     // OK stays the answer to Enter and Escape, with the snooze buttons beside it.
     box->setDefaultButton(QMessageBox::Ok);
@@ -102,6 +108,13 @@ void showReminder(const QString &text, bool sound)
                 alertSound->stop(ring);
         });
     }
+    // Answered, the box gives the keyboard focus back to the window of the program that had it
+    // (the clock, the alarm list, another box): window managers pass over the clock.
+    QObject::connect(box, &QDialog::finished, qApp, [before = QPointer<QWidget>(QApplication::activeWindow())] {
+        const QWidget *now = QApplication::activeWindow();
+        if (before && before->isVisible() && (!now || !now->isVisible()))
+            before->activateWindow();
+    }, Qt::QueuedConnection);
     box->show();
     box->raise();
     box->activateWindow();

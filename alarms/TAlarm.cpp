@@ -6,6 +6,9 @@
 #include "platform/IniFile.h"
 #include "platform/TimeSource.h"
 
+#include <QLocale>
+#include <QStringList>
+
 #include <utility>
 
 namespace {
@@ -242,6 +245,32 @@ Reminder::Source TAlarm::source() const
 QString TAlarm::GetAlarmText() const
 {
     return DateText::formatTime(Time) + Message;
+}
+
+QString TAlarm::GetSpokenText() const
+{
+    QStringList parts{DateText::formatTime(Time)};
+    if (!Message.trimmed().isEmpty())
+        parts << Message;
+    parts << RuleText();
+    return parts.join(QStringLiteral(", "));
+}
+
+QString TAlarm::RuleText() const
+{
+    static const char *const weekdays[] = {"по воскресеньям", "по понедельникам", "по вторникам", "по средам",
+                                           "по четвергам", "по пятницам", "по субботам"};
+    if (Recurring == EveryDay)
+        return QStringLiteral("ежедневно");
+    if (Recurring <= 7)
+        return QString::fromUtf8(weekdays[Recurring - 1]);
+    if (Recurring == OneDate)
+        return QLocale(QLocale::Russian).toString(Time.date(), QStringLiteral("d MMMM yyyy"));
+    if (Recurring == Workdays)
+        return QStringLiteral("по будням");
+    if (Recurring == Weekends)
+        return QStringLiteral("по выходным");
+    return QStringLiteral("никогда");
 }
 
 void TAlarm::LoadFromIni(const IniFile &ini, const QString &section)

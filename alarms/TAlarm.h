@@ -72,6 +72,11 @@ public:
 
     // "hh:mm" immediately followed by the message.
     QString GetAlarmText() const;
+    // The line as a screen reader reads it: the time, the message and the repeat rule, apart,
+    // "09:30, Планёрка, по будням".
+    QString GetSpokenText() const;
+    // The repeat rule in words: "ежедневно", "по средам", "21 декабря 2026", "по будням".
+    QString RuleText() const;
     // One section of the alarm file into the record; a "Time" or "Date" that does not convert
     // ends it with the conversion error.
     void LoadFromIni(const IniFile &ini, const QString &section);

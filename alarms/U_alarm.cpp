@@ -8,6 +8,7 @@
 #include "platform/TimeSource.h"
 
 #include <QCloseEvent>
+#include <QKeyEvent>
 #include <QFileInfo>
 #include <QFont>
 #include <QGuiApplication>
@@ -189,6 +190,15 @@ void TForm1::closeEvent(QCloseEvent *event)
     // Closing only hides the window: the list and its checks live on.
     event->ignore();
     hide();
+}
+
+void TForm1::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        Frame31CloseBtnClick();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void TForm1::showEvent(QShowEvent *event)

@@ -23,6 +23,7 @@ TFrame3::TFrame3(QWidget *parent)
         b->setGeometry(left, 0, width, 23);
         b->setToolTip(hint);
         b->setAccessibleName(hint);
+        b->setAutoDefault(true); // Return presses it, as Space does (the window is no dialog)
         return b;
     };
     NewBtn = button(QStringLiteral("+"), QStringLiteral("Добавить будильник"), 0, 49);
@@ -52,7 +53,8 @@ TFrame3::TFrame3(QWidget *parent)
 int TFrame3::AddAlarm(std::unique_ptr<TAlarm> alarm)
 {
     const QString text = alarm->GetAlarmText();
-    const int index = AlarmList->AddObject(text, std::move(alarm));
+    const QString spoken = alarm->GetSpokenText();
+    const int index = AlarmList->AddObject(text, std::move(alarm), spoken);
     AlarmList->setChecked(index, true);
     return index;
 }
@@ -124,7 +126,7 @@ void TFrame3::EditBtnClick()
     Unsaved.edited(index, before, *alarm);
     // What was put off from it stays, and comes as it was put off.
     Snoozed.rekey(alarm->Id, AlarmKey(index));
-    AlarmList->setText(index, alarm->GetAlarmText());
+    AlarmList->setText(index, alarm->GetAlarmText(), alarm->GetSpokenText());
     AlarmList->setItemIndex(index);
     Q_EMIT changed();
 }
@@ -178,7 +180,8 @@ void TFrame3::ReplaceAlarms(std::vector<std::unique_ptr<TAlarm>> alarms)
     AlarmList->Clear();
     for (size_t k = 0; k < alarms.size(); ++k) {
         const QString text = alarms[k]->GetAlarmText();
-        const int index = AlarmList->AddObject(text, std::move(alarms[k]));
+        const QString spoken = alarms[k]->GetSpokenText();
+        const int index = AlarmList->AddObject(text, std::move(alarms[k]), spoken);
         AlarmList->setChecked(index, ticks[k]);
     }
     AlarmList->setItemIndex(newSelected);

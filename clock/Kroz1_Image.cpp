@@ -7,6 +7,7 @@
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QApplication>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
@@ -71,6 +72,8 @@ TKroz1_Image::TKroz1_Image(QWidget *parent) : QWidget(parent)
     static const bool accessibleInstalled = (QAccessible::installFactory(accessibleFactory), true);
     Q_UNUSED(accessibleInstalled);
     setCursor(Qt::PointingHandCursor);
+    // Tab reaches it; a click does not take the focus from where the keyboard left it.
+    setFocusPolicy(Qt::TabFocus);
 }
 
 TKroz1_Image::~TKroz1_Image()
@@ -106,8 +109,30 @@ void TKroz1_Image::click()
 
 void TKroz1_Image::paintEvent(QPaintEvent *)
 {
+    QPainter p(this);
     if (!m_picture.isNull())
-        QPainter(this).drawImage(0, 0, withKeyLeftOut(m_picture));
+        p.drawImage(0, 0, withKeyLeftOut(m_picture));
+    // The focus frame, shown when Qt's own buttons show theirs: once the keyboard has moved the
+    // focus in this window, not after a click or when the window was merely activated. Black
+    // dots on white, to be seen on every colour of the pictures and on the clock's black.
+    if (hasFocus() && window()->testAttribute(Qt::WA_KeyboardFocusChange)) {
+        const QRect frame = rect().adjusted(0, 0, -1, -1);
+        p.setPen(QPen(Qt::white, 1));
+        p.drawRect(frame);
+        p.setPen(QPen(Qt::black, 1, Qt::DotLine));
+        p.drawRect(frame);
+    }
+}
+
+void TKroz1_Image::keyPressEvent(QKeyEvent *event)
+{
+    const int key = event->key();
+    if ((key == Qt::Key_Space || key == Qt::Key_Return || key == Qt::Key_Enter) && !event->isAutoRepeat()
+        && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+        click();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void TKroz1_Image::mousePressEvent(QMouseEvent *event)

@@ -1,5 +1,5 @@
 // A picture button: a picture drawn with its key colour left out, a hint, and the mouse signals the
-// clock's button feedback is built on.
+// clock's button feedback is built on. It is reached with Tab and pressed with Space or Return.
 #pragma once
 
 #include <QImage>
@@ -23,7 +23,7 @@ public:
     QString hint() const { return toolTip(); }
 
     // Clicks the button as a left click inside it does: mouse-down, click, mouse-up. Screen
-    // readers press it this way.
+    // readers press it this way, and so do Space and Return while it has the keyboard focus.
     void click();
 
 Q_SIGNALS:
@@ -35,6 +35,7 @@ Q_SIGNALS:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseDoubleClickEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;

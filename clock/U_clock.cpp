@@ -28,6 +28,7 @@
 #include <QCursor>
 #include <QScopeGuard>
 #include <QScreen>
+#include <QShortcut>
 #include <QTimer>
 
 namespace {
@@ -69,6 +70,17 @@ bool onSomeScreen(const QRect &r)
                        [&r](const QScreen *s) { return s->geometry().intersects(r); });
 }
 
+QString twoDigits(int n)
+{
+    const QChar d[2] = {QChar(u'0' + n / 10), QChar(u'0' + n % 10)};
+    return QString(d, 2);
+}
+
+QString hoursMinutes(const QTime &t)
+{
+    return twoDigits(t.hour()) + u':' + twoDigits(t.minute());
+}
+
 } // namespace
 
 TF_clock::TF_clock(PiecePlayer *player, QWidget *parent)
@@ -77,7 +89,10 @@ TF_clock::TF_clock(PiecePlayer *player, QWidget *parent)
 {
     setObjectName(QStringLiteral("F_clock"));
     setWindowTitle(QStringLiteral("F_clock"));
-    AccessibleNames::set(this, ErrorBox::title());
+    // The caption stays "F_clock", which scripts look for; the screen reader is told the
+    // program's name and the time (nameTime, from the first Timer1Timer below), and how to reach
+    // its commands.
+    AccessibleNames::setDescription(this, QStringLiteral("Говорящие часы, меню: Shift+F10"));
     resize(DesignWidth, DesignHeight);
     QPalette pal = palette();
     pal.setColor(QPalette::Window, Qt::black);
@@ -119,6 +134,15 @@ TF_clock::TF_clock(PiecePlayer *player, QWidget *parent)
     Kroz1_Image4 = makeButton(QStringLiteral("alarms"), 123, 0, QStringLiteral("Будильники"));
     Kroz1_Image2 = makeButton(QString(), 107, 16, QStringLiteral("Сказать Время"));
     Kroz1_Image2->resize(49, 27); // until a face gives it its picture
+    // Tab goes from the say-time button, the clock's first command, which has the focus when the
+    // window is first activated, along its other commands. A control with the focus is also what
+    // Qt gives the keyboard back to when the menu closes: with none, a menu closed by a command
+    // kept the keyboard, and the menu key never reached the clock again.
+    setTabOrder(Kroz1_Image2, Kroz1_Image4);
+    setTabOrder(Kroz1_Image4, Kroz1_Image1);
+    setTabOrder(Kroz1_Image1, Kroz1_Image5);
+    setTabOrder(Kroz1_Image5, Kroz1_Image3);
+    Kroz1_Image2->setFocus();
     for (TKroz1_Image *b : {Kroz1_Image3, Kroz1_Image5, Kroz1_Image1, Kroz1_Image4}) {
         connect(b, &TKroz1_Image::OnMouseUp, this, [this](TKroz1_Image *sender) {
             ErrorBox::guard([&] { Kroz1_Image4MouseUp(sender); });
@@ -188,6 +212,10 @@ TF_clock::TF_clock(PiecePlayer *player, QWidget *parent)
     connect(N3, &QAction::triggered, this, [this] { ErrorBox::guard([&] { Kroz1_Image4Click(); }); });
     connect(N6, &QAction::triggered, this, [this] { ErrorBox::guard([&] { Kroz1_Image1Click(); }); });
     connect(N4, &QAction::triggered, this, [this] { ErrorBox::guard([&] { Kroz1_Image5Click(); }); });
+    // The menu key comes as a context menu event (contextMenuEvent); Shift+F10, its stand-in on
+    // keyboards without one, does not.
+    auto *menuKey = new QShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F10), this);
+    connect(menuKey, &QShortcut::activated, this, [this] { popupMenu(mapToGlobal(rect().center()), true); });
 
     Timer2 = new QTimer(this);
     Timer2->setInterval(100);
@@ -369,17 +397,16 @@ void TF_clock::Timer1Timer()
     // The readout repaints itself only when its text changes, once a minute; the seconds once a
     // second.
     const QTime now = TimeSource::now().time();
-    const auto twoDigits = [](int n) {
-        const QChar d[2] = {QChar(u'0' + n / 10), QChar(u'0' + n % 10)};
-        return QString(d, 2);
-    };
-    LMDLEDLabel1->setCaption(twoDigits(now.hour()) + u':' + twoDigits(now.minute()));
+    const QString shown = hoursMinutes(now);
+    LMDLEDLabel1->setCaption(shown);
     const QString seconds = twoDigits(now.second());
     Label1->setText(seconds);
+    nameTime(shown);
 }
 
 void TF_clock::Timer4Timer()
 {
+    nameTime(hoursMinutes(TimeSource::now().time()));
     DrawHands(Clock->surface());
     // The hands are brought up to date at each tick; what they changed is repainted, and only
     // when they moved.
@@ -390,6 +417,15 @@ void TF_clock::Timer4Timer()
     } else {
         Clock->keepDrawn();
     }
+}
+
+void TF_clock::nameTime(const QString &shown)
+{
+    if (shown == m_namedTime)
+        return;
+    m_namedTime = shown;
+    AccessibleNames::set(this, ErrorBox::title() + QStringLiteral(", ") + shown);
+    AccessibleNames::set(Clock, shown);
 }
 
 void TF_clock::ClockPaint()
@@ -449,6 +485,7 @@ void TF_clock::Kroz1_Image4Click()
 {
     if (!Form1)
         return;
+    Form1->installEventFilter(this); // its hiding gives the focus back here (eventFilter)
     Form1->show();
     Form1->raise();
     Form1->activateWindow();
@@ -460,12 +497,22 @@ void TF_clock::Kroz1_Image1Click()
 {
     const auto F_Nastr = std::make_unique<TF_Nastr>(this, this);
     F_Nastr->exec();
+    bringForward();
 }
 
 void TF_clock::Kroz1_Image5Click()
 {
     const auto Form2 = std::make_unique<TForm2>(this);
     Form2->exec();
+    bringForward();
+}
+
+void TF_clock::bringForward()
+{
+    setWindowState(windowState() & ~Qt::WindowMinimized);
+    show();
+    raise();
+    activateWindow();
 }
 
 void TF_clock::setAlphaBlend(bool on)
@@ -653,13 +700,30 @@ void TF_clock::contextMenuEvent(QContextMenuEvent *event)
 {
     // The mouse opens the menu on the right button's release; the keyboard's menu key here.
     if (event->reason() != QContextMenuEvent::Mouse)
-        popupMenu(mapToGlobal(rect().center()));
+        popupMenu(mapToGlobal(rect().center()), true);
     event->accept();
 }
 
-void TF_clock::popupMenu(const QPoint &globalPos)
+bool TF_clock::eventFilter(QObject *watched, QEvent *event)
+{
+    // The alarm list closed, with the focus (it is closed from itself): the focus comes back to
+    // the clock, which opened it, unless the clock is closing or another window of the program has
+    // the focus by then.
+    if (watched == Form1 && event->type() == QEvent::Hide) {
+        QTimer::singleShot(0, this, [this] {
+            const QWidget *active = QApplication::activeWindow();
+            if (isVisible() && (!active || !active->isVisible()))
+                bringForward();
+        });
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void TF_clock::popupMenu(const QPoint &globalPos, bool fromKeyboard)
 {
     if (m_player)
         m_player->WarmUp();
     RxPopupMenu1->popup(globalPos);
+    if (fromKeyboard)
+        RxPopupMenu1->setActiveAction(N2);
 }

@@ -100,11 +100,17 @@ public:
 
     // Commands.
     void Kroz1_Image3Click();
-    // Shows the alarm list window (not modal).
+    // Shows the alarm list window (not modal); the keyboard focus comes back to the clock when it
+    // is closed.
     void Kroz1_Image4Click();
-    // Open the options dialog and the about box: each made afresh, shown modally, freed after.
+    // Open the options dialog and the about box: each made afresh, shown modally, freed after,
+    // and the keyboard focus back on the clock.
     void Kroz1_Image1Click();
     void Kroz1_Image5Click();
+    // Shows the clock, raises it and gives it the keyboard focus: a second start, the bus's
+    // Activate, a dialog or the alarm list closing. The clock has no taskbar entry and window
+    // managers pass over it when they give the focus to another window, so it takes it itself.
+    void bringForward();
 
     // Transparency of the whole window, set from the options dialog: off at level 170 at every
     // start and never stored. While on, the window is drawn with the opacity AlphaBlendValue / 255
@@ -145,11 +151,17 @@ protected:
     void mouseMoveEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
     void contextMenuEvent(QContextMenuEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     TKroz1_Image *makeButton(const QString &picture, int left, int top, const QString &hint);
     QAction *makeItem(const QString &caption);
-    void popupMenu(const QPoint &globalPos);
+    // Opened from the keyboard, the menu has its first item chosen, so that arrows and a screen
+    // reader start there.
+    void popupMenu(const QPoint &globalPos, bool fromKeyboard = false);
+    // The clock's accessible name, "Тиктаковорчалька, 10:08", and the dial's, "10:08": changed
+    // once a minute, when the minute shown changes, so that a screen reader is not kept busy.
+    void nameTime(const QString &hoursMinutes);
     void sayHoursMinutes(const QTime &time, QObject *Sender);
     void becomeUp();
 
@@ -158,6 +170,7 @@ private:
     int m_speaking = 0;        // times being said, one inside another's events counted too
     QList<QTime> m_timesToSay; // asked of SayTime during a speech: said, in turn, after it
     QTime m_handsShown; // the time the dial's hands show, so that a tick that moves none repaints nothing
+    QString m_namedTime; // the time the accessible names give
     PiecePlayer *m_player;
     const DoNotDisturb *m_doNotDisturb = nullptr;
     bool m_up = false;

@@ -1,19 +1,20 @@
 // A list of lines, each with a tick box of its own and a record it owns: the stand-in for the
 // Windows check list box. Lines keep the order they were added in; at most one is selected; the
-// user ticks a line with the mouse on its box or with the space bar.
+// user ticks a line with the mouse on its box or with the space bar. A line can be read to screen
+// readers otherwise than it is shown.
 #pragma once
 
-#include <QListWidget>
+#include "controls/CheckList.h"
 
 #include <memory>
 #include <vector>
 
 template <class Record>
-class CheckListBox : public QListWidget
+class CheckListBox : public CheckList
 {
 public:
     explicit CheckListBox(QWidget *parent = nullptr)
-        : QListWidget(parent)
+        : CheckList(parent)
     {
         setSelectionMode(QAbstractItemView::SingleSelection);
         setUniformItemSizes(true);
@@ -21,11 +22,13 @@ public:
 
     int Count() const { return int(m_records.size()); }
 
-    // Appends an unticked line that owns the record; gives its index.
-    int AddObject(const QString &text, std::unique_ptr<Record> record)
+    // Appends an unticked line that owns the record; gives its index. A screen reader reads
+    // `spoken` for it, or the text when that is empty.
+    int AddObject(const QString &text, std::unique_ptr<Record> record, const QString &spoken = QString())
     {
         auto *line = new QListWidgetItem(text);
         line->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
+        setSpokenText(line, spoken);
         line->setCheckState(Qt::Unchecked);
         addItem(line);
         m_records.push_back(std::move(record));
@@ -53,8 +56,13 @@ public:
         }
     }
 
-    // Replaces a line's text; it keeps its record and its tick.
-    void setText(int index, const QString &text) { item(index)->setText(text); }
+    // Replaces a line's text, and what a screen reader reads for it; it keeps its record and its
+    // tick.
+    void setText(int index, const QString &text, const QString &spoken = QString())
+    {
+        item(index)->setText(text);
+        setSpokenText(item(index), spoken);
+    }
 
     // Deletes a line and its record; afterwards no line is selected.
     void Delete(int index)

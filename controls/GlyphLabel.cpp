@@ -1,17 +1,46 @@
 #include "controls/GlyphLabel.h"
 
-#include "platform/AccessibleNames.h"
-
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QEvent>
 #include <QFontMetrics>
 #include <QPainter>
+
+namespace {
+
+// Static text whose name is the label's text as it is when asked.
+class GlyphLabelAccessible : public QAccessibleWidget
+{
+public:
+    explicit GlyphLabelAccessible(GlyphLabel *label)
+        : QAccessibleWidget(label, QAccessible::StaticText)
+    {
+    }
+
+    QString text(QAccessible::Text t) const override
+    {
+        if (t == QAccessible::Name)
+            return static_cast<GlyphLabel *>(widget())->text();
+        return QAccessibleWidget::text(t);
+    }
+};
+
+QAccessibleInterface *accessibleFactory(const QString &className, QObject *object)
+{
+    if (className == QLatin1String(GlyphLabel::staticMetaObject.className()) && object->isWidgetType())
+        return new GlyphLabelAccessible(static_cast<GlyphLabel *>(object));
+    return nullptr;
+}
+
+} // namespace
 
 GlyphLabel::GlyphLabel(const QString &text, QWidget *parent)
     : QWidget(parent)
     , m_text(text)
 {
+    static const bool accessibleInstalled = (QAccessible::installFactory(accessibleFactory), true);
+    Q_UNUSED(accessibleInstalled);
     setAttribute(Qt::WA_OpaquePaintEvent);
-    AccessibleNames::set(this, text);
 }
 
 void GlyphLabel::setText(const QString &text)
@@ -19,7 +48,6 @@ void GlyphLabel::setText(const QString &text)
     if (text == m_text)
         return;
     m_text = text;
-    AccessibleNames::set(this, text);
     update();
 }
 

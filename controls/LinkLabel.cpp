@@ -1,12 +1,79 @@
 // The link label: a click is a left press and release inside it.
 #include "controls/LinkLabel.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
+#include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPainter>
+
+namespace {
+
+class LinkLabelAccessible : public QAccessibleWidget
+{
+public:
+    explicit LinkLabelAccessible(LinkLabel *label)
+        : QAccessibleWidget(label, QAccessible::Link)
+    {
+    }
+
+    QString text(QAccessible::Text t) const override
+    {
+        const QString name = QAccessibleWidget::text(t);
+        if (t == QAccessible::Name && name.isEmpty())
+            return static_cast<LinkLabel *>(widget())->text().trimmed();
+        return name;
+    }
+
+    QStringList actionNames() const override { return {pressAction()}; }
+    // Queued: the click opens the desktop's mail program or browser, and the assistive tool is
+    // waiting for this call's answer.
+    void doAction(const QString &actionName) override
+    {
+        auto *label = static_cast<LinkLabel *>(widget());
+        if (actionName == pressAction() && label->isEnabled())
+            QMetaObject::invokeMethod(label, [label] { Q_EMIT label->OnClick(label); }, Qt::QueuedConnection);
+    }
+};
+
+QAccessibleInterface *accessibleFactory(const QString &className, QObject *object)
+{
+    if (className == QLatin1String(LinkLabel::staticMetaObject.className()) && object->isWidgetType())
+        return new LinkLabelAccessible(static_cast<LinkLabel *>(object));
+    return nullptr;
+}
+
+} // namespace
 
 LinkLabel::LinkLabel(QWidget *parent)
     : QLabel(parent)
 {
+    static const bool accessibleInstalled = (QAccessible::installFactory(accessibleFactory), true);
+    Q_UNUSED(accessibleInstalled);
     setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::TabFocus);
+}
+
+void LinkLabel::paintEvent(QPaintEvent *event)
+{
+    QLabel::paintEvent(event);
+    // A dotted frame once the keyboard moved the focus here, as the picture buttons show theirs.
+    if (hasFocus() && window()->testAttribute(Qt::WA_KeyboardFocusChange)) {
+        QPainter p(this);
+        p.setPen(QPen(fontColor(), 1, Qt::DotLine));
+        p.drawRect(rect().adjusted(0, 0, -1, -1));
+    }
+}
+
+void LinkLabel::keyPressEvent(QKeyEvent *event)
+{
+    const int key = event->key();
+    if ((key == Qt::Key_Space || key == Qt::Key_Return || key == Qt::Key_Enter) && !event->isAutoRepeat()
+        && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+        Q_EMIT OnClick(this);
+        return;
+    }
+    QLabel::keyPressEvent(event);
 }
 
 QColor LinkLabel::fontColor() const

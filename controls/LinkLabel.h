@@ -1,5 +1,6 @@
 // A text label that acts as a link: it reports the pointer entering and leaving it and a click
-// on it, and shows the hand pointer.
+// on it, and shows the hand pointer. Tab reaches it and Space or Return clicks it; screen readers
+// see a link, which their press clicks.
 #pragma once
 
 #include <QLabel>
@@ -21,6 +22,8 @@ Q_SIGNALS:
     void OnMouseLeave(LinkLabel *sender);
 
 protected:
+    void paintEvent(QPaintEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
     void enterEvent(QEnterEvent *event) override;

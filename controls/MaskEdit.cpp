@@ -78,7 +78,20 @@ void MaskEdit::focusInEvent(QFocusEvent *event)
 {
     if (!isModified())
         m_unchanged = displayText();
-    QLineEdit::focusInEvent(event);
+    // Reached with the keyboard, a masked box puts its cursor on the first place. Done at once,
+    // that caret move reaches a screen reader before the box's focus, and Orca then takes the box
+    // as already focused and never says it: the move waits for the event loop.
+    const Qt::FocusReason reason = event->reason();
+    if (reason != Qt::TabFocusReason && reason != Qt::BacktabFocusReason && reason != Qt::ShortcutFocusReason) {
+        QLineEdit::focusInEvent(event);
+        return;
+    }
+    QFocusEvent later(QEvent::FocusIn, Qt::OtherFocusReason);
+    QLineEdit::focusInEvent(&later);
+    QMetaObject::invokeMethod(this, [this] {
+        if (hasFocus())
+            home(false);
+    }, Qt::QueuedConnection);
 }
 
 void MaskEdit::focusOutEvent(QFocusEvent *event)

@@ -1,9 +1,48 @@
 // The flat push and latching buttons of the dialogs.
 #include "controls/SpeedButton.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QButtonGroup>
 
 namespace {
+
+// A latching button as screen readers see it: a radio button of its group, named by its hint,
+// which the arrow keys move along (as Qt's buttons of one exclusive group do) and Space presses.
+class LatchingAccessible : public QAccessibleWidget
+{
+public:
+    explicit LatchingAccessible(SpeedButton *button)
+        : QAccessibleWidget(button, QAccessible::RadioButton)
+    {
+    }
+
+    SpeedButton *button() const { return static_cast<SpeedButton *>(widget()); }
+
+    QAccessible::State state() const override
+    {
+        QAccessible::State s = QAccessibleWidget::state();
+        s.checkable = true;
+        s.checked = button()->isChecked();
+        return s;
+    }
+
+    QStringList actionNames() const override { return {pressAction()}; }
+    void doAction(const QString &actionName) override
+    {
+        if (actionName == pressAction() && button()->isEnabled())
+            button()->click();
+    }
+};
+
+QAccessibleInterface *accessibleFactory(const QString &className, QObject *object)
+{
+    if (className != QLatin1String(SpeedButton::staticMetaObject.className()) || !object->isWidgetType())
+        return nullptr;
+    auto *button = static_cast<SpeedButton *>(object);
+    // A push button is Qt's own.
+    return button->isCheckable() ? new LatchingAccessible(button) : nullptr;
+}
 
 // The group of the parent's latching buttons with this index, made by the first of them.
 QButtonGroup *groupOf(QWidget *parent, int index)
@@ -22,8 +61,10 @@ QButtonGroup *groupOf(QWidget *parent, int index)
 SpeedButton::SpeedButton(QWidget *parent, int groupIndex)
     : QToolButton(parent)
 {
+    static const bool accessibleInstalled = (QAccessible::installFactory(accessibleFactory), true);
+    Q_UNUSED(accessibleInstalled);
     setAutoRaise(false);
-    setFocusPolicy(Qt::NoFocus);
+    setFocusPolicy(Qt::TabFocus);
     setToolButtonStyle(Qt::ToolButtonTextOnly);
     if (groupIndex != 0 && parent) {
         // An exclusive group keeps its checked button down against both a click and setChecked(false).

@@ -1,5 +1,7 @@
-// A flat button that never takes the keyboard focus: a push button, or with a group index a
-// latching button that stays down until another of its group is pressed.
+// A flat button, reached with Tab and pressed with Space (a click leaves the focus where it was): a
+// push button, or with a group index a latching button that stays down until another of its group
+// is pressed. Tab reaches the one that is down; the arrow keys press the others of its group, and
+// screen readers are told they are radio buttons.
 #pragma once
 
 #include <QToolButton>

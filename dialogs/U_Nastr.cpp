@@ -12,6 +12,7 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QSlider>
 
@@ -101,8 +102,11 @@ TF_Nastr::TF_Nastr(TF_clock *clock, QWidget *parent)
     setTabOrder(CheckBox3, CheckBox5);
     setTabOrder(CheckBox5, MaskEdit1);
     setTabOrder(MaskEdit1, MaskEdit2);
-    setTabOrder(MaskEdit2, CheckBox4);
+    setTabOrder(MaskEdit2, SpeedButton1);
+    setTabOrder(SpeedButton1, SpeedButton2);
+    setTabOrder(SpeedButton2, CheckBox4);
     setTabOrder(CheckBox4, TrackBar1);
+    setTabOrder(TrackBar1, SpeedButton3);
 
     // Set from code or by the user, a tick box or the track bar runs its handler when its value
     // changes, so that filling the dialog ends in the same state as a user's clicks would.
@@ -219,4 +223,16 @@ void TF_Nastr::SpeedButton1Click(QObject *Sender)
 void TF_Nastr::SpeedButton3Click()
 {
     close();
+}
+
+void TF_Nastr::keyPressEvent(QKeyEvent *event)
+{
+    // ОК is a flat button, which Qt's dialog does not press for Return as it does a default push
+    // button.
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    if (enter && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+        SpeedButton3->click();
+        return;
+    }
+    QDialog::keyPressEvent(event);
 }

@@ -55,6 +55,10 @@ public:
     void SpeedButton1Click(QObject *Sender);
     void SpeedButton3Click();
 
+protected:
+    // Return and Enter close the dialog as ОК does, from any of its controls.
+    void keyPressEvent(QKeyEvent *event) override;
+
 private:
     // The tick's name for screen readers tells the hours in effect: "Молчать с 23:00 до 07:00".
     void nameQuietHours();

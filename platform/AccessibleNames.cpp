@@ -3,13 +3,30 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <optional>
 #include <utility>
 #include <vector>
 
 namespace {
 
+struct Waiting
+{
+    QPointer<QWidget> widget;
+    std::optional<QString> name;
+    std::optional<QString> description;
+};
+
 bool held = false;
-std::vector<std::pair<QPointer<QWidget>, QString>> waiting;
+std::vector<Waiting> waiting;
+
+Waiting &waitingFor(QWidget *widget)
+{
+    for (Waiting &w : waiting) {
+        if (w.widget == widget)
+            return w;
+    }
+    return waiting.emplace_back(Waiting{widget, {}, {}});
+}
 
 } // namespace
 
@@ -19,13 +36,16 @@ void AccessibleNames::set(QWidget *widget, const QString &name)
         widget->setAccessibleName(name);
         return;
     }
-    for (auto &[w, n] : waiting) {
-        if (w == widget) {
-            n = name;
-            return;
-        }
+    waitingFor(widget).name = name;
+}
+
+void AccessibleNames::setDescription(QWidget *widget, const QString &description)
+{
+    if (!held) {
+        widget->setAccessibleDescription(description);
+        return;
     }
-    waiting.emplace_back(widget, name);
+    waitingFor(widget).description = description;
 }
 
 void AccessibleNames::holdBack()
@@ -36,7 +56,12 @@ void AccessibleNames::holdBack()
 void AccessibleNames::release()
 {
     held = false;
-    for (const auto &[w, n] : std::exchange(waiting, {}))
-        if (w)
-            w->setAccessibleName(n);
+    for (const Waiting &w : std::exchange(waiting, {})) {
+        if (!w.widget)
+            continue;
+        if (w.name)
+            w.widget->setAccessibleName(*w.name);
+        if (w.description)
+            w.widget->setAccessibleDescription(*w.description);
+    }
 }

@@ -12,9 +12,13 @@ class AccessibleNames
 public:
     // Gives the widget its accessible name now, or, while names are held back, on release().
     static void set(QWidget *widget, const QString &name);
+    // The same for its accessible description.
+    static void setDescription(QWidget *widget, const QString &description);
 
-    // From now until release(), names given through set() wait.
+    // From now until release(), names and descriptions given through set() and setDescription()
+    // wait.
     static void holdBack();
-    // Gives every waiting widget that still exists its last name, and stops holding names back.
+    // Gives every waiting widget that still exists its last name and description, and stops
+    // holding them back.
     static void release();
 };

@@ -17,6 +17,8 @@ const QString NotificationService = QStringLiteral("org.freedesktop.Notification
 const QString NotificationPath = QStringLiteral("/org/freedesktop/Notifications");
 const QString PropertiesInterface = QStringLiteral("org.freedesktop.DBus.Properties");
 const QString Inhibited = QStringLiteral("Inhibited");
+const QString DunstInterface = QStringLiteral("org.dunstproject.cmd0");
+const QString Paused = QStringLiteral("paused");
 
 const QString XfconfService = QStringLiteral("org.xfce.Xfconf");
 const QString XfconfPath = QStringLiteral("/org/xfce/Xfconf");
@@ -153,12 +155,24 @@ void DoNotDisturb::start()
         connect(owners, &QDBusServiceWatcher::serviceOwnerChanged, this,
                 [this](const QString &service, const QString &, const QString &newOwner) {
                     const bool notifications = service == NotificationService;
-                    if (!newOwner.isEmpty())
-                        notifications ? readInhibited() : readXfconf();
-                    else {
-                        BusSource &source = notifications ? m_inhibited : m_xfconf;
-                        ++source.generation;
-                        set(source, false);
+                    if (!newOwner.isEmpty()) {
+                        if (notifications) {
+                            readInhibited();
+                            readPaused();
+                        } else {
+                            readXfconf();
+                        }
+                    } else {
+                        const auto gone = [this](BusSource &source) {
+                            ++source.generation;
+                            set(source, false);
+                        };
+                        if (notifications) {
+                            gone(m_inhibited);
+                            gone(m_paused);
+                        } else {
+                            gone(m_xfconf);
+                        }
                     }
                 });
         bus.connect(NotificationService, NotificationPath, PropertiesInterface, QStringLiteral("PropertiesChanged"),
@@ -168,6 +182,7 @@ void DoNotDisturb::start()
         bus.connect(XfconfService, XfconfPath, XfconfInterface, QStringLiteral("PropertyRemoved"), this,
                     SLOT(xfconfPropertyRemoved(QString, QString)));
         readInhibited();
+        readPaused();
         readXfconf();
     }
     update();
@@ -192,13 +207,17 @@ bool DoNotDisturb::gnomeSession(QStringView desktops)
 void DoNotDisturb::notificationPropertiesChanged(const QString &interface, const QVariantMap &changed,
                                                  const QStringList &invalidated)
 {
-    if (interface != NotificationService)
+    // The notification server's own property, or dunst's on its interface of the same object.
+    const bool dunst = interface == DunstInterface;
+    if (!dunst && interface != NotificationService)
         return;
-    if (changed.contains(Inhibited)) {
-        ++m_inhibited.generation;
-        set(m_inhibited, isTrue(changed.value(Inhibited)));
-    } else if (invalidated.contains(Inhibited)) {
-        readInhibited();
+    BusSource &source = dunst ? m_paused : m_inhibited;
+    const QString &property = dunst ? Paused : Inhibited;
+    if (changed.contains(property)) {
+        ++source.generation;
+        set(source, isTrue(changed.value(property)));
+    } else if (invalidated.contains(property)) {
+        dunst ? readPaused() : readInhibited();
     }
 }
 
@@ -222,6 +241,12 @@ void DoNotDisturb::readInhibited()
 {
     read(m_inhibited, NotificationService, NotificationPath, PropertiesInterface, QStringLiteral("Get"),
          {NotificationService, Inhibited});
+}
+
+void DoNotDisturb::readPaused()
+{
+    read(m_paused, NotificationService, NotificationPath, PropertiesInterface, QStringLiteral("Get"),
+         {DunstInterface, Paused});
 }
 
 void DoNotDisturb::readXfconf()
@@ -257,7 +282,7 @@ void DoNotDisturb::set(BusSource &source, bool on)
 
 void DoNotDisturb::update()
 {
-    const bool on = m_inhibited.on || m_xfconf.on || (m_banners && m_banners->hidden());
+    const bool on = m_inhibited.on || m_paused.on || m_xfconf.on || (m_banners && m_banners->hidden());
     if (on == m_on)
         return;
     m_on = on;

@@ -1,5 +1,7 @@
 // Whether the desktop is set to do-not-disturb, for the sounds the clock makes unasked. Read from
 //   - the notification server's "Inhibited" property (KDE Plasma and the servers that follow it),
+//   - dunst's "paused" (`dunstctl set-paused true`), property of its own interface
+//     org.dunstproject.cmd0 beside the notification server's, dunst having no "Inhibited",
 //   - GNOME's setting "show-banners" of org.gnome.desktop.notifications (false: do not disturb),
 //     in a GNOME session (gnomeSession below) where that schema is installed,
 //   - XFCE's notification daemon, property "/do-not-disturb" of xfconf's channel "xfce4-notifyd";
@@ -57,6 +59,7 @@ private:
     };
 
     void readInhibited();
+    void readPaused();
     void readXfconf();
     void read(BusSource &source, const QString &service, const QString &path, const QString &interface,
               const QString &method, const QVariantList &arguments);
@@ -67,6 +70,7 @@ private:
     bool m_started = false;
     bool m_on = false;
     BusSource m_inhibited;
+    BusSource m_paused;
     BusSource m_xfconf;
     std::unique_ptr<Banners> m_banners;
 };

@@ -82,7 +82,9 @@ def boxes(pid):
     found = []
     app = application(pid)
     for window in app or []:
-        if window is None or window.getRoleName() != "alert" or window.name != "Warning":
+        # Captioned "Warning" for the window manager and scripts; a screen reader hears
+        # "Напоминание, hh:mm".
+        if window is None or window.getRoleName() != "alert" or not window.name.startswith("Напоминание, "):
             continue
         text = ok = None
         for child in window:

@@ -537,6 +537,39 @@ private Q_SLOTS:
         QTest::newRow("blanks kept") << "  a b " << "00:00" << false << "00:00  a b ";
     }
 
+    // What a screen reader reads for an alarm's line: the time, the message and the repeat rule
+    // apart, where the line shows the time and the message run together.
+    void spokenText_data()
+    {
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<int>("recurring");
+        QTest::addColumn<QString>("spoken");
+        QTest::newRow("workdays") << "Планёрка" << 9 << "09:30, Планёрка, по будням";
+        QTest::newRow("weekends") << "Рынок" << 10 << "09:30, Рынок, по выходным";
+        QTest::newRow("every day") << "Чай" << 0 << "09:30, Чай, ежедневно";
+        QTest::newRow("Sunday") << "Звонок" << 1 << "09:30, Звонок, по воскресеньям";
+        QTest::newRow("Monday") << "a" << 2 << "09:30, a, по понедельникам";
+        QTest::newRow("Tuesday") << "a" << 3 << "09:30, a, по вторникам";
+        QTest::newRow("Wednesday") << "a" << 4 << "09:30, a, по средам";
+        QTest::newRow("Thursday") << "a" << 5 << "09:30, a, по четвергам";
+        QTest::newRow("Friday") << "a" << 6 << "09:30, a, по пятницам";
+        QTest::newRow("Saturday") << "a" << 7 << "09:30, a, по субботам";
+        QTest::newRow("one date") << "Врач" << 8 << "09:30, Врач, 21 декабря 2026";
+        QTest::newRow("never due") << "Старое" << 11 << "09:30, Старое, никогда";
+        QTest::newRow("no message") << "" << 0 << "09:30, ежедневно";
+        QTest::newRow("blanks only") << "   " << 0 << "09:30, ежедневно";
+    }
+    void spokenText()
+    {
+        QFETCH(QString, message);
+        QFETCH(int, recurring);
+        QFETCH(QString, spoken);
+        const TAlarm alarm = makeAlarm(message, QStringLiteral("09:30"), true, recurring,
+                                       recurring == TAlarm::OneDate ? QDate(2026, 12, 21) : QDate());
+        QCOMPARE(alarm.GetSpokenText(), spoken);
+        QCOMPARE(alarm.GetAlarmText(), QStringLiteral("09:30") + message); // the line shows it as before
+    }
+
     void reminderText()
     {
         QFETCH(QString, message);

@@ -13,6 +13,7 @@
 #include "platform/TimeSource.h"
 #include "TestKit.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QComboBox>
 #include <QElapsedTimer>
@@ -235,6 +236,82 @@ private Q_SLOTS:
     }
 
     // Add, edit and delete through the editor: selection, ticks, and the file written at once.
+    // A screen reader's view of the list: each line a tick box named by its time, message and
+    // rule, with its tick, toggled by the reader's action and by Space, the line that has the
+    // focus known; an edit renames the line. Qt's own list shows list items, whose changed tick
+    // Orca does not say.
+    void linesAsAScreenReaderSeesThem()
+    {
+        writeBytes(alarmsPath(),
+                   "[Global Options]\nAlarmCount=2\n"
+                   "[Alarm1]\nMessage=Планёрка\nTime=09:30\nPlaySound=0\nRecurring=9\n"
+                   "[Alarm2]\nMessage=Врач\nTime=10:40\nPlaySound=1\nRecurring=8\nDate=21.12.2026\n");
+        TForm1 form;
+        TFrame3 &frame = *form.Frame31;
+        form.show();
+        QApplication::setActiveWindow(&form);
+        QVERIFY(QTest::qWaitForWindowActive(&form));
+        QAccessibleInterface *list = QAccessible::queryAccessibleInterface(frame.AlarmList);
+        QVERIFY(list);
+        QCOMPARE(list->role(), QAccessible::List);
+        QCOMPARE(list->text(QAccessible::Name), QStringLiteral("Будильники"));
+        QCOMPARE(list->childCount(), 2);
+        QAccessibleInterface *first = list->child(0);
+        QVERIFY(first);
+        QCOMPARE(list->child(0), first); // known again by the same interface
+        QCOMPARE(list->indexOfChild(first), 0);
+        QCOMPARE(first->parent(), list);
+        QCOMPARE(first->role(), QAccessible::CheckBox);
+        QCOMPARE(first->text(QAccessible::Name), QStringLiteral("09:30, Планёрка, по будням"));
+        QCOMPARE(list->child(1)->text(QAccessible::Name), QStringLiteral("10:40, Врач, 21 декабря 2026"));
+        QVERIFY(first->state().checkable && first->state().checked);
+        QCOMPARE(lines(frame), (QStringList{"[x] 09:30Планёрка", "[x] 10:40Врач"})); // shown as before
+
+        // Ticks: the reader's action, and Space on the line with the focus.
+        QAccessibleActionInterface *actions = first->actionInterface();
+        QVERIFY(actions && actions->actionNames().contains(QAccessibleActionInterface::toggleAction()));
+        actions->doAction(QAccessibleActionInterface::toggleAction());
+        QVERIFY(!frame.AlarmList->Checked(0) && !first->state().checked);
+        frame.AlarmList->setFocus(Qt::TabFocusReason);
+        frame.AlarmList->setCurrentRow(0);
+        QVERIFY(first->state().focused);
+        QCOMPARE(list->focusChild(), first);
+        QTest::keyClick(frame.AlarmList, Qt::Key_Space);
+        QVERIFY(frame.AlarmList->Checked(0) && first->state().checked);
+        QVERIFY(!list->child(1)->state().focused);
+        const QRect r = first->rect();
+        QCOMPARE(list->childAt(r.center().x(), r.center().y()), first);
+
+        // Edited, the line is read anew; deleted, its interface is no more.
+        answerEditor([](TSettingsForm &e) { e.MessageEdit->setText(QStringLiteral("Летучка")); });
+        frame.AlarmList->setItemIndex(0);
+        frame.EditBtn->click();
+        QCOMPARE(list->child(0)->text(QAccessible::Name), QStringLiteral("09:30, Летучка, по будням"));
+        frame.AlarmList->setItemIndex(0);
+        frame.DeleteBtn->click();
+        QCOMPARE(list->childCount(), 1);
+        QCOMPARE(list->child(0)->text(QAccessible::Name), QStringLiteral("10:40, Врач, 21 декабря 2026"));
+        QVERIFY(list->child(1) == nullptr);
+    }
+
+    // By keyboard: Return presses the buttons as Space does (the window is no dialog, where Qt's
+    // buttons take Return by themselves); Escape closes the window, only hiding it.
+    void keyboard()
+    {
+        TForm1 form;
+        TFrame3 &frame = *form.Frame31;
+        form.show();
+        QApplication::setActiveWindow(&form);
+        QVERIFY(QTest::qWaitForWindowActive(&form));
+        answerEditor([](TSettingsForm &e) { e.MessageEdit->setText(QStringLiteral("Обед")); });
+        frame.NewBtn->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(frame.NewBtn, Qt::Key_Return);
+        QCOMPARE(frame.AlarmList->Count(), 1);
+        QTest::keyClick(frame.AlarmList, Qt::Key_Escape);
+        QVERIFY(!form.isVisible());
+        QCOMPARE(frame.AlarmList->Count(), 1);
+    }
+
     void addEditDelete()
     {
         TForm1 form;

@@ -16,7 +16,10 @@
 #include "RecordingPlayer.h"
 #include "TestKit.h"
 
+#include <QAccessible>
 #include <QAction>
+#include <QApplication>
+#include <QContextMenuEvent>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QLabel>
@@ -228,6 +231,149 @@ private Q_SLOTS:
         clock.Timer1Timer();
         QCOMPARE(clock.LMDLEDLabel1->caption(), caption);
         QCOMPARE(clock.Label1->text(), seconds);
+    }
+
+    // The clock's accessible name is the program's name and the time, on both faces, and the
+    // dial's is the time: changed once a minute, when the minute shown changes, and never by the
+    // seconds, so that a screen reader is not kept busy every second.
+    void nameCarriesTheTime_data()
+    {
+        QTest::addColumn<bool>("digital");
+        QTest::newRow("digital") << true;
+        QTest::newRow("analog") << false;
+    }
+    void nameCarriesTheTime()
+    {
+        QFETCH(bool, digital);
+        RecordingPlayer player;
+        TF_clock clock(&player);
+        setNow(at("10:08:37"));
+        digital ? clock.N10->trigger() : clock.N9->trigger();
+        const auto tick = [&] { digital ? clock.Timer1Timer() : clock.Timer4Timer(); };
+        tick();
+        QCOMPARE(clock.accessibleName(), QStringLiteral("Тиктаковорчалька, 10:08"));
+        QCOMPARE(clock.windowTitle(), QStringLiteral("F_clock")); // the caption scripts look for stays
+        QVERIFY(!clock.accessibleDescription().isEmpty());
+        if (!digital)
+            QCOMPARE(clock.Clock->accessibleName(), QStringLiteral("10:08"));
+
+        // Qt tells a screen reader of a name when it changes: the names stay the same through the
+        // minute, and the seconds' label has none that follows its text (a screen reader reads the
+        // text when it looks).
+        const auto names = [&] {
+            return QStringList{clock.accessibleName(), clock.LMDLEDLabel1->accessibleName(),
+                               clock.Clock->accessibleName(), clock.Label1->accessibleName()};
+        };
+        const QStringList atFirst = names();
+        for (const char *t : {"10:08:38", "10:08:39", "10:08:59"}) {
+            setNow(at(t));
+            tick();
+            QCOMPARE(names(), atFirst);
+        }
+        QCOMPARE(QAccessible::queryAccessibleInterface(clock.Label1)->role(), QAccessible::StaticText);
+        QCOMPARE(QAccessible::queryAccessibleInterface(clock.Label1)->text(QAccessible::Name), clock.Label1->text());
+        if (digital)
+            QCOMPARE(clock.Label1->text(), QStringLiteral("59"));
+        setNow(at("10:09:00"));
+        tick();
+        QCOMPARE(clock.accessibleName(), QStringLiteral("Тиктаковорчалька, 10:09"));
+        QCOMPARE(digital ? clock.LMDLEDLabel1->accessibleName() : clock.Clock->accessibleName(), QStringLiteral("10:09"));
+        QCOMPARE(clock.Label1->accessibleName(), atFirst.last());
+    }
+
+    // Every command from the keyboard: the focus on the say-time button when the clock is
+    // activated, Tab along the picture buttons, Space and Return pressing them, the menu from
+    // Shift+F10 and from the menu key at every press, on its first item.
+    void keyboardPath()
+    {
+        RecordingPlayer player;
+        TF_clock clock(&player);
+        QWidget alarms;
+        clock.Form1 = &alarms;
+        clock.show();
+        QApplication::setActiveWindow(&clock);
+        QVERIFY(QTest::qWaitForWindowActive(&clock));
+        QCOMPARE(QApplication::focusWidget(), clock.Kroz1_Image2);
+        QList<QWidget *> visited;
+        for (int i = 0; i < 5; ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            visited << QApplication::focusWidget();
+        }
+        QCOMPARE(visited, (QList<QWidget *>{clock.Kroz1_Image4, clock.Kroz1_Image1, clock.Kroz1_Image5,
+                                            clock.Kroz1_Image3, clock.Kroz1_Image2}));
+        QTest::keyClick(clock.Kroz1_Image2, Qt::Key_Space);
+        QVERIFY(!player.pieces().isEmpty()); // the time said
+        clock.Kroz1_Image4->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(clock.Kroz1_Image4, Qt::Key_Return);
+        QVERIFY(alarms.isVisible());
+        alarms.hide();
+        QApplication::setActiveWindow(&clock);
+        QVERIFY(QTest::qWaitForWindowActive(&clock));
+
+        // The menu key reaches the widget with Qt's focus, as Qt's window hands it on.
+        const auto menuKey = [] {
+            QWidget *to = QApplication::focusWidget();
+            QVERIFY(to);
+            QContextMenuEvent event(QContextMenuEvent::Keyboard, QPoint(1, 1), to->mapToGlobal(QPoint(1, 1)));
+            QApplication::sendEvent(to, &event);
+        };
+        for (const auto &open : std::initializer_list<std::function<void()>>{
+                 menuKey, [&] { QTest::keyClick(&clock, Qt::Key_F10, Qt::ShiftModifier); }}) {
+            open();
+            QTRY_VERIFY(clock.RxPopupMenu1->isVisible());
+            QCOMPARE(clock.RxPopupMenu1->activeAction(), clock.N2);
+            // A command chosen with Return: the 15 minutes' tick, three items below.
+            for (int i = 0; i < 3; ++i)
+                QTest::keyClick(clock.RxPopupMenu1, Qt::Key_Down);
+            const bool before = clock.N151->isChecked();
+            QTest::keyClick(clock.RxPopupMenu1, Qt::Key_Return);
+            QTRY_VERIFY(!clock.RxPopupMenu1->isVisible());
+            QCOMPARE(clock.N151->isChecked(), !before);
+            // The keyboard is the clock's again: the menu key opens the menu once more.
+            QVERIFY(QApplication::focusWidget() && QApplication::focusWidget()->window() == &clock);
+            menuKey();
+            QTRY_VERIFY(clock.RxPopupMenu1->isVisible());
+            QTest::keyClick(clock.RxPopupMenu1, Qt::Key_Escape);
+            QTRY_VERIFY(!clock.RxPopupMenu1->isVisible());
+        }
+        clock.Form1 = nullptr;
+    }
+
+    // The keyboard focus comes back to the clock when the options dialog, the about box or the
+    // alarm list closes, and goes to it on bringForward (a second start, the bus's Activate),
+    // from another window that had it.
+    void focusComesBack()
+    {
+        RecordingPlayer player;
+        TF_clock clock(&player);
+        QWidget alarms;
+        clock.Form1 = &alarms;
+        clock.show();
+        const auto activate = [](QWidget *w) {
+            QApplication::setActiveWindow(w);
+            QVERIFY(QTest::qWaitForWindowActive(w));
+        };
+        activate(&clock);
+        for (const auto &open : std::initializer_list<std::function<void()>>{[&] { clock.Kroz1_Image1Click(); },
+                                                                           [&] { clock.Kroz1_Image5Click(); }}) {
+            QTimer::singleShot(100, [] {
+                if (QWidget *dialog = QApplication::activeModalWidget())
+                    QTest::keyClick(dialog, Qt::Key_Escape);
+            });
+            open();
+            QTRY_COMPARE(QApplication::activeWindow(), &clock);
+        }
+        clock.Kroz1_Image4Click();
+        QTRY_COMPARE(QApplication::activeWindow(), &alarms);
+        alarms.hide();
+        QTRY_COMPARE(QApplication::activeWindow(), &clock);
+
+        QWidget other;
+        other.show();
+        activate(&other);
+        clock.bringForward();
+        QTRY_COMPARE(QApplication::activeWindow(), &clock);
+        clock.Form1 = nullptr;
     }
 
     // The say-time picture sits over the seconds' last columns: it must leave them to the digits.

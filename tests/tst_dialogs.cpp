@@ -330,8 +330,9 @@ private Q_SLOTS:
         QCOMPARE(ticks(dlg), QStringLiteral("111"));
     }
 
-    // The keyboard reaches the tick boxes, the time boxes and the track bar in order and none of
-    // the buttons; every control has a name for screen readers.
+    // The keyboard reaches every control in order: the tick boxes, the time boxes, the face button
+    // that is down (the arrows press the other), the track bar and ОК; Return closes the dialog
+    // from any of them; every control has a name for screen readers.
     void keyboardAndNames()
     {
         const auto clock = startClock();
@@ -345,12 +346,26 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitForWindowActive(&dlg));
         dlg.CheckBox1->setFocus();
         QList<QWidget *> visited;
-        for (int i = 0; i < 8; ++i) {
+        for (int i = 0; i < 10; ++i) {
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
             visited << QApplication::focusWidget();
         }
         QCOMPARE(visited, (QList<QWidget *>{dlg.CheckBox2, dlg.CheckBox3, dlg.CheckBox5, dlg.MaskEdit1, dlg.MaskEdit2,
-                                            dlg.CheckBox4, dlg.TrackBar1, dlg.CheckBox1}));
+                                            dlg.SpeedButton1, dlg.CheckBox4, dlg.TrackBar1, dlg.SpeedButton3,
+                                            dlg.CheckBox1}));
+        // The face buttons are one group: Right presses the analog one, Left the digital one again,
+        // and Space presses the one that has the focus.
+        dlg.SpeedButton1->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(dlg.SpeedButton1, Qt::Key_Right);
+        QCOMPARE(QApplication::focusWidget(), dlg.SpeedButton2);
+        QVERIFY(dlg.SpeedButton2->isChecked() && clock->N9->isChecked());
+        QCOMPARE(clock->height(), 132);
+        QTest::keyClick(dlg.SpeedButton2, Qt::Key_Left);
+        QVERIFY(dlg.SpeedButton1->isChecked() && clock->N10->isChecked());
+        QCOMPARE(clock->height(), 40);
+        QCOMPARE(QAccessible::queryAccessibleInterface(dlg.SpeedButton1)->role(), QAccessible::RadioButton);
+        QVERIFY(QAccessible::queryAccessibleInterface(dlg.SpeedButton1)->state().checked);
+        QVERIFY(!QAccessible::queryAccessibleInterface(dlg.SpeedButton2)->state().checked);
 
         TForm2 box;
         for (QWidget *w : dlg.findChildren<QWidget *>() + box.findChildren<QWidget *>()) {
@@ -364,6 +379,52 @@ private Q_SLOTS:
         QCOMPARE(name(dlg.CheckBox5), QStringLiteral("Молчать с 23:00 до 07:00"));
         QCOMPARE(name(dlg.MaskEdit1), QStringLiteral("Молчать с"));
         QCOMPARE(name(dlg.MaskEdit2), QStringLiteral("Молчать до"));
+    }
+
+    // Return and Enter close the dialog as ОК does, whichever control has the focus; the changes
+    // stay. Escape closes it too. Before, only a mouse click on ОК did.
+    void returnCloses_data()
+    {
+        QTest::addColumn<QString>("control"); // the member's name
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        const int none = Qt::NoModifier;
+        QTest::newRow("a tick box") << "CheckBox2" << int(Qt::Key_Return) << none;
+        QTest::newRow("a time box") << "MaskEdit1" << int(Qt::Key_Return) << none;
+        QTest::newRow("a face button") << "SpeedButton1" << int(Qt::Key_Return) << none;
+        QTest::newRow("the track bar") << "TrackBar1" << int(Qt::Key_Return) << none;
+        QTest::newRow("ОК") << "SpeedButton3" << int(Qt::Key_Return) << none;
+        QTest::newRow("Enter of the keypad") << "CheckBox1" << int(Qt::Key_Enter) << int(Qt::KeypadModifier);
+        QTest::newRow("Escape") << "CheckBox3" << int(Qt::Key_Escape) << none;
+    }
+    void returnCloses()
+    {
+        QFETCH(QString, control);
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        const auto clock = startClock();
+        clock->setAlphaBlend(true);
+        QuietHours quiet;
+        quiet.on = true;
+        clock->setQuietHours(quiet);
+        TF_Nastr dlg(clock.get(), clock.get());
+        dlg.show();
+        QApplication::setActiveWindow(&dlg);
+        QVERIFY(QTest::qWaitForWindowActive(&dlg));
+        dlg.CheckBox2->click(); // a change, which closing keeps
+        QVERIFY(!clock->N301->isChecked());
+        const QHash<QString, QWidget *> controls{
+            {QStringLiteral("CheckBox1"), dlg.CheckBox1}, {QStringLiteral("CheckBox2"), dlg.CheckBox2},
+            {QStringLiteral("CheckBox3"), dlg.CheckBox3}, {QStringLiteral("MaskEdit1"), dlg.MaskEdit1},
+            {QStringLiteral("SpeedButton1"), dlg.SpeedButton1}, {QStringLiteral("TrackBar1"), dlg.TrackBar1},
+            {QStringLiteral("SpeedButton3"), dlg.SpeedButton3}};
+        QWidget *w = controls.value(control);
+        QVERIFY(w);
+        w->setFocus(Qt::TabFocusReason);
+        QCOMPARE(QApplication::focusWidget(), w);
+        QTest::keyClick(w, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+        QVERIFY2(!dlg.isVisible(), qPrintable(control));
+        QVERIFY(!clock->N301->isChecked());
     }
 
     // The quiet hours as the settings file has them: in the dialog, and in the clock; a value that
@@ -422,6 +483,9 @@ private Q_SLOTS:
             QCOMPARE(quietKept(*clock), QStringLiteral("1 22:30 07:00"));
             QTest::keyClick(dlg.MaskEdit2, Qt::Key_Return);
             QCOMPARE(dlg.MaskEdit2->Text(), QStringLiteral("07:00"));
+            // Return closed the dialog too, as ОК (returnCloses); open again to go on.
+            QVERIFY(!dlg.isVisible());
+            dlg.show();
             type(dlg.MaskEdit2, " 615");
             QCOMPARE(quietKept(*clock), QStringLiteral("1 22:30 06:15"));
             QCOMPARE(dlg.CheckBox5->accessibleName(), QStringLiteral("Молчать с 22:30 до 06:15"));
@@ -545,6 +609,34 @@ private Q_SLOTS:
         QVERIFY(!box.Label4->text().contains(u':'));
         QVERIFY(m_opened[1].startsWith(QStringLiteral("https://") + box.Label4->text()));
         QVERIFY(box.isVisible());
+    }
+
+    // By keyboard: Tab goes along the two links and the close button; Space and Return open a
+    // link, as a screen reader's press does (they see links); Escape closes the box.
+    void aboutByKeyboard()
+    {
+        TForm2 box;
+        box.show();
+        QApplication::setActiveWindow(&box);
+        QVERIFY(QTest::qWaitForWindowActive(&box));
+        QCOMPARE(QApplication::focusWidget(), box.Label2);
+        QList<QWidget *> visited;
+        for (int i = 0; i < 3; ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            visited << QApplication::focusWidget();
+        }
+        QCOMPARE(visited, (QList<QWidget *>{box.Label4, box.SpeedButton1, box.Label2}));
+        QTest::keyClick(box.Label2, Qt::Key_Space);
+        QTest::keyClick(box.Label4, Qt::Key_Return);
+        QAccessibleInterface *link = QAccessible::queryAccessibleInterface(box.Label4);
+        QCOMPARE(link->role(), QAccessible::Link);
+        QCOMPARE(link->text(QAccessible::Name), box.Label4->text());
+        link->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+        QTRY_COMPARE(m_opened, (QStringList{QStringLiteral("mailto:" TIKTAK_CONTACT), QStringLiteral(TIKTAK_HOMEPAGE),
+                                            QStringLiteral(TIKTAK_HOMEPAGE)}));
+        QVERIFY(box.isVisible());
+        QTest::keyClick(box.SpeedButton1, Qt::Key_Escape);
+        QVERIFY(!box.isVisible());
     }
 
     void credits()

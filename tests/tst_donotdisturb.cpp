@@ -18,6 +18,7 @@
 #include <QProcess>
 #include <QScopeGuard>
 #include <QSignalSpy>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -42,6 +43,9 @@ public:
         , m_path(path)
     {
         m_bus.registerVirtualObject(path, this);
+        // A notification server other than dunst has none of dunst's properties.
+        if (service == QStringLiteral("org.freedesktop.Notifications"))
+            properties.insert(QStringLiteral("paused"), QVariant());
     }
     ~FakeDesktop() override
     {
@@ -57,12 +61,15 @@ public:
     {
         reads << message.interface() + u'.' + message.member() + u' '
                 + message.arguments().value(0).toString() + u' ' + message.arguments().value(1).toString();
+        // A property of its own value, or `value`.
+        const QString property = message.arguments().value(1).toString();
+        const QVariant answered = properties.contains(property) ? properties.value(property) : value;
         if (answer == Answer::Never)
             unanswered << message;
-        else if (answer == Answer::Error || !value.isValid())
+        else if (answer == Answer::Error || !answered.isValid())
             connection.send(message.createErrorReply(QDBusError::InvalidArgs, QStringLiteral("No such property")));
         else
-            connection.send(message.createReply(QVariant::fromValue(QDBusVariant(value))));
+            connection.send(message.createReply(QVariant::fromValue(QDBusVariant(answered))));
         return true;
     }
     QString introspect(const QString &) const override { return {}; }
@@ -82,6 +89,7 @@ public:
     }
 
     QVariant value;
+    QHash<QString, QVariant> properties; // by name, answered instead of `value` (none: an error)
     Answer answer = Answer::Value;
     QStringList reads;
     QList<QDBusMessage> unanswered;
@@ -98,6 +106,15 @@ void inhibit(FakeDesktop &server, bool on)
     server.value = on;
     server.send(QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("PropertiesChanged"),
                 {Notifications, QVariantMap{{QStringLiteral("Inhibited"), on}}, QStringList()});
+}
+
+// dunst's change of "paused" (dunstctl set-paused), on its interface of the notification server's
+// object.
+void pause(FakeDesktop &server, bool on)
+{
+    server.properties[QStringLiteral("paused")] = on;
+    server.send(QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("PropertiesChanged"),
+                {QStringLiteral("org.dunstproject.cmd0"), QVariantMap{{QStringLiteral("paused"), on}}, QStringList()});
 }
 
 void xfconfChanged(FakeDesktop &daemon, const QString &channel, const QString &property, bool on)
@@ -250,10 +267,13 @@ private Q_SLOTS:
         started.start();
         dnd.start();
         QVERIFY2(started.elapsed() < 1000, "start waited for the desktop");
-        QTRY_COMPARE(desktop.reads.size(), 1);
-        QCOMPARE(desktop.reads.first(), service == Notifications
-                     ? QStringLiteral("org.freedesktop.DBus.Properties.Get org.freedesktop.Notifications Inhibited")
-                     : QStringLiteral("org.xfce.Xfconf.GetProperty xfce4-notifyd /do-not-disturb"));
+        // The notification server is asked for its own property and for dunst's.
+        const QStringList reads = service == Notifications
+            ? QStringList{QStringLiteral("org.freedesktop.DBus.Properties.Get org.freedesktop.Notifications Inhibited"),
+                          QStringLiteral("org.freedesktop.DBus.Properties.Get org.dunstproject.cmd0 paused")}
+            : QStringList{QStringLiteral("org.xfce.Xfconf.GetProperty xfce4-notifyd /do-not-disturb")};
+        QTRY_COMPARE(desktop.reads.size(), reads.size());
+        QCOMPARE(desktop.reads, reads);
         if (on)
             QTRY_VERIFY(dnd.isOn());
         settle();
@@ -320,6 +340,108 @@ private Q_SLOTS:
         QCOMPARE(changes.size(), 6);
     }
 
+    // dunst, which has no "Inhibited": its "paused", read at start and followed through its change
+    // signal; the same name on another interface, or another of dunst's properties, is not it.
+    void followsDunst_data()
+    {
+        QTest::addColumn<bool>("pausedAtStart");
+        QTest::newRow("paused when the clock starts") << true;
+        QTest::newRow("running when the clock starts") << false;
+    }
+    void followsDunst()
+    {
+        QFETCH(bool, pausedAtStart);
+        FakeDesktop dunst(Notifications, NotificationsPath);
+        dunst.properties = {{QStringLiteral("Inhibited"), QVariant()}, {QStringLiteral("paused"), pausedAtStart}};
+        QVERIFY(dunst.own());
+        DoNotDisturb dnd;
+        QSignalSpy changes(&dnd, &DoNotDisturb::changed);
+        dnd.start();
+        QTRY_COMPARE(dunst.reads.size(), 2);
+        settle();
+        QCOMPARE(dnd.isOn(), pausedAtStart);
+        pause(dunst, !pausedAtStart);
+        QTRY_COMPARE(dnd.isOn(), !pausedAtStart);
+        pause(dunst, true);
+        QTRY_VERIFY(dnd.isOn());
+        dunst.send(QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("PropertiesChanged"),
+                   {Notifications, QVariantMap{{QStringLiteral("paused"), false}}, QStringList()});
+        dunst.send(QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("PropertiesChanged"),
+                   {QStringLiteral("org.dunstproject.cmd0"), QVariantMap{{QStringLiteral("displayed_length"), 0u}},
+                    QStringList()});
+        settle();
+        QVERIFY(dnd.isOn());
+        // Only said to have changed: read again.
+        dunst.properties[QStringLiteral("paused")] = false;
+        dunst.send(QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("PropertiesChanged"),
+                   {QStringLiteral("org.dunstproject.cmd0"), QVariantMap(), QStringList{QStringLiteral("paused")}});
+        QTRY_VERIFY(!dnd.isOn());
+        pause(dunst, true);
+        QTRY_VERIFY(dnd.isOn());
+        dunst.leave(); // dunst ends
+        QTRY_VERIFY(!dnd.isOn());
+        QVERIFY(changes.size() >= 4);
+    }
+
+    // The real dunst (Debian 12's 1.9, on a display of its own): `dunstctl set-paused` is followed,
+    // and its server has no "Inhibited" to be read instead.
+    void followsRealDunst()
+    {
+        QVERIFY2(!QStandardPaths::findExecutable(QStringLiteral("dunst")).isEmpty(), "tools/deps.sh installs dunst");
+        QProcess xvfb;
+        xvfb.setProcessChannelMode(QProcess::SeparateChannels);
+        xvfb.setStandardErrorFile(QProcess::nullDevice());
+        xvfb.start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
+                                            QStringLiteral("0"), QStringLiteral("640x480x24"), QStringLiteral("-nolisten"),
+                                            QStringLiteral("tcp")});
+        const auto endXvfb = qScopeGuard([&] {
+            xvfb.kill();
+            xvfb.waitForFinished();
+        });
+        QVERIFY(xvfb.waitForReadyRead(20000));
+        const QString display = u':' + QString::fromLatin1(xvfb.readLine()).trimmed();
+        QProcess dunst;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("DISPLAY"), display);
+        env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+        dunst.setProcessEnvironment(env);
+        dunst.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        dunst.setStandardOutputFile(QProcess::nullDevice());
+        dunst.start(QStringLiteral("dunst"), {QStringLiteral("-config"), QStringLiteral("/dev/null")});
+        const auto endDunst = qScopeGuard([&] {
+            dunst.kill();
+            dunst.waitForFinished();
+        });
+        QTRY_VERIFY_WITH_TIMEOUT(QDBusConnection::sessionBus().interface()->isServiceRegistered(Notifications), 20000);
+        const auto dunstctl = [](const QString &argument) {
+            QProcess ctl;
+            ctl.start(QStringLiteral("dunstctl"), {QStringLiteral("set-paused"), argument});
+            return ctl.waitForFinished(10000) && ctl.exitStatus() == QProcess::NormalExit && ctl.exitCode() == 0;
+        };
+
+        QVERIFY(dunstctl(QStringLiteral("true")));
+        DoNotDisturb dnd;
+        dnd.start();
+        QTRY_VERIFY_WITH_TIMEOUT(dnd.isOn(), 10000); // paused when the clock starts
+        QVERIFY(dunstctl(QStringLiteral("false")));
+        QTRY_VERIFY_WITH_TIMEOUT(!dnd.isOn(), 10000);
+        QVERIFY(dunstctl(QStringLiteral("true")));
+        QTRY_VERIFY_WITH_TIMEOUT(dnd.isOn(), 10000);
+        dunst.kill(); // a server that ends is off
+        QTRY_VERIFY_WITH_TIMEOUT(!dnd.isOn(), 10000);
+
+        // No "Inhibited" on dunst's server, which is why its own property is read.
+        dunst.waitForFinished();
+        dunst.start(QStringLiteral("dunst"), {QStringLiteral("-config"), QStringLiteral("/dev/null")});
+        QTRY_VERIFY_WITH_TIMEOUT(QDBusConnection::sessionBus().interface()->isServiceRegistered(Notifications), 20000);
+        const QDBusMessage reply = QDBusConnection::sessionBus().call(QDBusMessage::createMethodCall(
+            Notifications, NotificationsPath, QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"))
+            << Notifications << QStringLiteral("Inhibited"));
+        QCOMPARE(reply.type(), QDBusMessage::ErrorMessage);
+        dunst.kill();
+        dunst.waitForFinished();
+    }
+
     // A read answered after a change signal came is stale: the signal holds.
     void lateAnswerDoesNotUndoAChange()
     {
@@ -328,7 +450,7 @@ private Q_SLOTS:
         QVERIFY(server.own());
         DoNotDisturb dnd;
         dnd.start();
-        QTRY_COMPARE(server.unanswered.size(), 1);
+        QTRY_COMPARE(server.unanswered.size(), 2); // "Inhibited", and dunst's "paused"
         inhibit(server, true);
         QTRY_VERIFY(dnd.isOn());
         server.answerLate(false);
@@ -374,7 +496,7 @@ private Q_SLOTS:
         FakeDesktop server(Notifications, NotificationsPath);
         server.value = false;
         QVERIFY(server.own());
-        QTRY_COMPARE(server.reads.size(), 1);
+        QTRY_COMPARE(server.reads.size(), 2); // "Inhibited", and dunst's "paused"
         settle();
         QVERIFY(dnd.isOn());
         setBanners(true);

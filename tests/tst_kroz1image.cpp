@@ -5,7 +5,9 @@
 
 #include <QAccessible>
 #include <QContextMenuEvent>
+#include <QApplication>
 #include <QDirIterator>
+#include <QKeyEvent>
 #include <QTemporaryDir>
 #include <QRandomGenerator>
 #include <QTest>
@@ -450,6 +452,74 @@ private Q_SLOTS:
         QTRY_COMPARE(window.mouseLog(), QStringLiteral("A down L, A click, A up L"));
         QCoreApplication::processEvents();
         QCOMPARE(window.mouseLog(), QStringLiteral("A down L, A click, A up L"));
+    }
+
+    // The keyboard: Tab reaches a button, Space and Return (and the keypad's Enter) press it as
+    // a left click does; other keys, and Space with a modifier, do not; a held key presses once.
+    void keyboard_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        QTest::addColumn<bool>("autoRepeat");
+        QTest::addColumn<QString>("log");
+        const QString click = QStringLiteral("B down L, B click, B up L");
+        QTest::newRow("Space") << int(Qt::Key_Space) << int(Qt::NoModifier) << false << click;
+        QTest::newRow("Return") << int(Qt::Key_Return) << int(Qt::NoModifier) << false << click;
+        QTest::newRow("keypad Enter") << int(Qt::Key_Enter) << int(Qt::KeypadModifier) << false << click;
+        QTest::newRow("held Space") << int(Qt::Key_Space) << int(Qt::NoModifier) << true << QString();
+        QTest::newRow("Ctrl+Space") << int(Qt::Key_Space) << int(Qt::ControlModifier) << false << QString();
+        QTest::newRow("a letter") << int(Qt::Key_A) << int(Qt::NoModifier) << false << QString();
+    }
+    void keyboard()
+    {
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        QFETCH(bool, autoRepeat);
+        QFETCH(QString, log);
+        Window window;
+        window.show();
+        QApplication::setActiveWindow(&window);
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        QCOMPARE(window.a->focusPolicy(), Qt::TabFocus);
+        window.a->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(&window, Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), window.b);
+        QKeyEvent press(QEvent::KeyPress, key, Qt::KeyboardModifiers(modifiers), QString(), autoRepeat);
+        QApplication::sendEvent(window.b, &press);
+        QCOMPARE(window.mouseLog(), log);
+    }
+
+    // The focus frame shows when the keyboard moved the focus in the window, as Qt's own buttons
+    // show theirs; not when the button only has the focus of a window just activated. Elsewhere
+    // the picture is as it was.
+    void focusFrame()
+    {
+        Window window;
+        window.show();
+        QApplication::setActiveWindow(&window);
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        const QImage plain = window.b->grab().toImage();
+        window.b->setFocus(Qt::ActiveWindowFocusReason);
+        QVERIFY(window.b->hasFocus());
+        QCOMPARE(window.b->grab().toImage(), plain);
+        window.a->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(&window, Qt::Key_Tab); // as Tab does it
+        QCOMPARE(QApplication::focusWidget(), window.b);
+        QVERIFY(window.testAttribute(Qt::WA_KeyboardFocusChange));
+        const QImage framed = window.b->grab().toImage();
+        QVERIFY(framed != plain);
+        // The frame is the outermost pixels only.
+        for (int y = 1; y < plain.height() - 1; ++y) {
+            for (int x = 1; x < plain.width() - 1; ++x)
+                QCOMPARE(framed.pixel(x, y), plain.pixel(x, y));
+        }
+        const QList<QRgb> corners = {framed.pixel(0, 0), framed.pixel(framed.width() - 1, framed.height() - 1)};
+        for (const QRgb c : corners)
+            QVERIFY2(c == qRgb(255, 255, 255) || c == qRgb(0, 0, 0), qPrintable(rgb(c)));
+        // Leaving the button takes its frame with it.
+        QTest::keyClick(&window, Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), window.a);
+        QCOMPARE(window.b->grab().toImage(), plain);
     }
 
     // The program's own pictures and icons come out of its PNG reader pixel for pixel as out of

@@ -2,6 +2,7 @@
 // open without holding up the alarm checks. The clock's streams as a volume mixer sees them.
 #include "alarms/Reminder.h"
 #include "alarms/ReminderBox.h"
+#include "platform/TimeSource.h"
 #include "SinkRecorder.h"
 #include "SliceMatcher.h"
 #include "sound/AlertSound.h"
@@ -364,6 +365,30 @@ private Q_SLOTS:
         QVERIFY(heard.onsetMs < 1000);
         QVERIFY(!heard.tone);
         QCOMPARE(openBoxes().size(), 1);
+    }
+
+    // A screen reader hears the box as a reminder of its time, in Russian, while its caption stays
+    // "Warning" for scripts; answered, it gives the keyboard back to the window that had it.
+    void namedAndFocusReturns()
+    {
+        QWidget opener;
+        opener.setWindowTitle(QStringLiteral("opener"));
+        opener.show();
+        QApplication::setActiveWindow(&opener);
+        QVERIFY(QTest::qWaitForWindowActive(&opener));
+        TimeSource::set([] { return QDateTime(QDate(2026, 12, 14), QTime(9, 30, 12)); });
+        const auto realTime = qScopeGuard([] { TimeSource::set({}); });
+        Reminder::show(QStringLiteral("09:30Планёрка"), false);
+        QTRY_COMPARE(openBoxes().size(), 1);
+        QMessageBox *box = openBoxes().first();
+        QCOMPARE(box->windowTitle(), QStringLiteral("Warning"));
+        QCOMPARE(box->accessibleName(), QStringLiteral("Напоминание, 09:30"));
+        QCOMPARE(QAccessible::queryAccessibleInterface(box)->text(QAccessible::Name), QStringLiteral("Напоминание, 09:30"));
+        QVERIFY(box->accessibleDescription().contains(QStringLiteral("Alt+О")));
+        QTRY_COMPARE(QApplication::activeWindow(), box);
+        QTest::keyClick(box, Qt::Key_Escape);
+        QTRY_VERIFY(openBoxes().isEmpty());
+        QTRY_COMPARE(QApplication::activeWindow(), &opener);
     }
 
     // Two reminders in a row: each call returns at once and leaves its own box open on top.

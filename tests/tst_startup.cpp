@@ -164,7 +164,11 @@ private Q_SLOTS:
                                      clock.Kroz1_Image5})
             QVERIFY2(button->isVisible() && !button->accessibleName().isEmpty(), qPrintable(button->toolTip()));
         QCOMPARE(clock.Kroz1_Image3->accessibleName(), QStringLiteral("Закрыть"));
-        QCOMPARE(clock.accessibleName(), ErrorBox::title());
+        // The program's name and the time shown, on both faces (tst_clock checks the time itself).
+        const QString name = clock.accessibleName();
+        QVERIFY2(name.startsWith(ErrorBox::title() + QStringLiteral(", ")), qPrintable(name));
+        QVERIFY2(QTime::fromString(name.mid(ErrorBox::title().size() + 2), QStringLiteral("hh:mm")).isValid(), qPrintable(name));
+        QVERIFY(!clock.accessibleDescription().isEmpty());
         if (digital) // the readout's name is its caption: the time shown
             QCOMPARE(clock.LMDLEDLabel1->accessibleName(), clock.LMDLEDLabel1->caption());
         // Released: names are given at once again.

@@ -37,6 +37,8 @@ test_packages=(
     gsettings-desktop-schemas         # GNOME's notification settings, switched by the tests
     python3-gi gir1.2-glib-2.0        # the tests' own notification server
     at-spi2-core python3-pyatspi      # the accessibility bus, and reading the windows as a screen reader does
+    orca speech-dispatcher speech-dispatcher-espeak-ng dconf-service  # the screen reader itself, its speech, and where it switches accessibility on
+    dunst                             # the notification server whose do-not-disturb is "paused"
     locales                           # the Russian locale the screenshots and picture references are taken in
 )
 

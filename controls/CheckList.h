@@ -1,0 +1,23 @@
+// The list with a tick box on each line that the check list box is built on, as screen readers see
+// it: each line a tick box named by what is to be read for it, which tells them when its tick
+// changes. Qt's own list shows its lines as list items, whose changed tick Orca never says, nor
+// the tick of a line that is not ticked.
+#pragma once
+
+#include <QListWidget>
+
+class CheckList : public QListWidget
+{
+    Q_OBJECT
+
+public:
+    explicit CheckList(QWidget *parent = nullptr);
+
+    // What a screen reader reads for the line: `spoken`, or the line's text when it is empty.
+    static void setSpokenText(QListWidgetItem *line, const QString &spoken);
+
+protected:
+    // The line the arrows start from, which Qt makes current without a word when the list gets the
+    // focus, is what a screen reader is told has the focus: it reads that line.
+    void focusInEvent(QFocusEvent *event) override;
+};

@@ -1,0 +1,385 @@
+#!/usr/bin/python3
+"""The whole clock by keyboard alone under the real screen reader: Debian's Orca with
+speech-dispatcher (espeak-ng into the null sink of with-pulse.sh), on Xvfb and openbox with the
+desktop's accessibility bus, and what Orca says read from its debug output (the lines "SPEECH
+OUTPUT"), as a blind user hears it. Orca switches the program's accessibility on by itself, as on a
+desktop (through dconf, which the private bus offers for the run).
+
+It walks the clock and asserts what is said: the clock and its time when it gets the focus; the
+picture buttons along Tab; the menu from the menu key and from Shift+F10, at every press, its items
+with their ticks; an alarm list line as time, message and rule, its tick changing; the editor's
+fields; the options dialog's every control, Return closing it; a reminder box with its two snooze
+buttons; and the focus back on the clock after each window, and on a second start. Orca must not be
+kept busy: the clock's names change once a minute, not every second.
+
+    tests/with-pulse.sh /usr/bin/python3 tests/system_orca.py BUILD_DIR/tiktak [TRANSCRIPT]
+
+TRANSCRIPT, when given, gets what Orca said at each step. TIKTAK_ORCA_WAIT sets how many seconds a
+step waits for what it expects (8).
+"""
+import calendar
+import os
+import pty
+import re
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+
+from xdesktop import FAKETIME_LIBRARY, check, end_processes, find_window, start_display, summary, xdotool
+
+# A Monday; the clock runs in UTC, its wall time set by the test (libfaketime's timestamp file).
+START = calendar.timegm((2026, 12, 14, 9, 0, 0, 0, 0, 0))
+DUE = calendar.timegm((2026, 12, 14, 9, 30, 0, 0, 0, 0))
+ALARMS = ("[Global Options]\nAlarmCount=2\n"
+          "[Alarm1]\nMessage=Планёрка\nTime=09:30\nPlaySound=0\nRecurring=9\n"
+          "[Alarm2]\nMessage=Зубной врач\nTime=10:40\nPlaySound=0\nRecurring=8\nDate=21.12.2026\n")
+# Seconds for what a key should make Orca say (shorter to walk a build that says little, quickly).
+WAIT = float(os.environ.get("TIKTAK_ORCA_WAIT", "8"))
+
+
+class Orca:
+    """Orca on the session bus of the run, its debug output on a terminal of the test's own: Python
+    writes a terminal line by line, where it would hold a file's lines back in its buffer."""
+
+    def __init__(self, env):
+        # The accessibility bus as a desktop session starts it; Orca turns accessibility on through
+        # it, which the bus launcher keeps in dconf.
+        services = os.environ["TIKTAK_BUS_SERVICES"]
+        shutil.copy("/usr/share/dbus-1/services/ca.desrt.dconf.service", services)
+        subprocess.run(["dbus-send", "--session", "--type=method_call", "--dest=org.freedesktop.DBus",
+                        "/org/freedesktop/DBus", "org.freedesktop.DBus.ReloadConfig"], check=False)
+        self.runtime = env["XDG_RUNTIME_DIR"]
+        self.a11y = subprocess.Popen(["/usr/libexec/at-spi-bus-launcher", "--launch-immediately"], env=env,
+                                     stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, start_new_session=True)
+        master, slave = pty.openpty()
+        # Not --replace, which kills every Orca of the user, a developer's own screen reader too:
+        # Orca runs only while it is the user's only one.
+        self.process = subprocess.Popen(["orca", "--debug-file", "/dev/stdout"], env=env,
+                                        stdin=subprocess.DEVNULL, stdout=slave, stderr=subprocess.DEVNULL,
+                                        start_new_session=True)
+        os.close(slave)
+        self.master = master
+        self.lines = []
+        self.speech = []
+        self.lock = threading.Lock()
+        self.reader = threading.Thread(target=self._read, daemon=True)
+        self.reader.start()
+
+    def _read(self):
+        pending = b""
+        while True:
+            try:
+                data = os.read(self.master, 65536)
+            except OSError:
+                return
+            if not data:
+                return
+            pending += data
+            *done, pending = pending.split(b"\n")
+            with self.lock:
+                for raw in done:
+                    line = raw.decode("utf-8", "replace").rstrip("\r")
+                    self.lines.append(line)
+                    m = re.search(r"SPEECH OUTPUT: '(.*)' ?\{'established", line)
+                    if m:
+                        self.speech.append(m.group(1).strip())
+
+    def count(self):
+        with self.lock:
+            return len(self.speech)
+
+    def said_since(self, mark):
+        with self.lock:
+            return self.speech[mark:]
+
+    def wait(self, mark, expected, timeout=WAIT, quiet=0.4):
+        """What Orca said since `mark`, once every text of `expected` is in it (or the timeout has
+        passed) and then nothing more for `quiet` seconds."""
+        end = time.time() + timeout
+        while time.time() < end and not all(e in " | ".join(self.said_since(mark)) for e in expected):
+            time.sleep(0.05)
+        heard = self.count()
+        still = time.time()
+        while time.time() - still < quiet and time.time() < end + quiet:
+            time.sleep(0.05)
+            if self.count() != heard:
+                heard, still = self.count(), time.time()
+        return self.said_since(mark)
+
+    def name_changes(self):
+        """The accessible-name changes of the clock's objects Orca was told of."""
+        with self.lock:
+            return [l for l in self.lines if "EVENT MANAGER: object:property-change:accessible-name for" in l
+                    and "in [application | tiktak]" in l]
+
+    def stop(self):
+        for p in (self.process, self.a11y):
+            try:
+                os.killpg(p.pid, signal.SIGTERM)
+            except ProcessLookupError:
+                pass
+            try:
+                p.wait(5)
+            except subprocess.TimeoutExpired:
+                os.killpg(p.pid, signal.SIGKILL)
+                p.wait()
+        # Orca started speech-dispatcher, which would wait for clients a while longer.
+        pid_file = os.path.join(self.runtime, "speech-dispatcher", "pid", "speech-dispatcher.pid")
+        try:
+            with open(pid_file) as f:
+                os.kill(int(f.read().split()[0]), signal.SIGTERM)
+        except (OSError, ValueError, IndexError):
+            pass
+        os.close(self.master)
+
+
+def press(key):
+    """A key as the user presses it. A modifier is held a moment, or Orca's own grab of the
+    keyboard swallows the combination."""
+    *modifiers, last = key.split("+")
+    if not modifiers:
+        xdotool("key", last)
+        return
+    for m in modifiers:
+        xdotool("keydown", m)
+    time.sleep(0.3)
+    xdotool("key", last)
+    time.sleep(0.1)
+    for m in reversed(modifiers):
+        xdotool("keyup", m)
+
+
+class Walk:
+    def __init__(self, orca, transcript):
+        self.orca = orca
+        self.transcript = transcript
+        self.clock_window = None
+        self.failed = False  # in the current part of the walk
+
+    def part(self, title):
+        """Starts a part of the walk. After a part that failed, the clock is brought back by the
+        window manager (Escape closes what can be closed), so that one fault does not hide the
+        checks of the parts after it."""
+        self.transcript.append("-- " + title)
+        if not self.failed or self.clock_window is None:
+            return
+        self.failed = False
+        for _ in range(3):
+            press("Escape")
+            time.sleep(0.2)
+        mark = self.orca.count()
+        xdotool("windowactivate", "--sync", self.clock_window)
+        self.transcript.append("%-12s %s" % ("(recovered)", " | ".join(self.orca.wait(mark, [], timeout=2))))
+
+    def step(self, key, expected, what, absent=()):
+        """Presses `key` (or runs it, when it is a function), and checks that Orca says each text of
+        `expected` and none of `absent`."""
+        mark = self.orca.count()
+        if callable(key):
+            key()
+            key = key.__doc__ or key.__name__
+        else:
+            press(key)
+        heard = self.orca.wait(mark, expected)
+        self.transcript.append("%-12s %s" % (key, " | ".join(heard)))
+        text = " | ".join(heard)
+        missing = [e for e in expected if e not in text]
+        found = [a for a in absent if a in text]
+        self.failed = self.failed or bool(missing or found)
+        check(not missing and not found, "%s: %s%s" % (what, " | ".join(heard) or "(nothing)",
+                                                       "" if not missing else " (missing: %s)" % missing))
+        return text
+
+
+def active_window_name():
+    return xdotool("getactivewindow", "getwindowname")
+
+
+def main():
+    binary = os.path.abspath(sys.argv[1])
+    transcript_path = sys.argv[2] if len(sys.argv) > 2 else None
+    started_at = time.time()
+    xvfb, wm = start_display()
+    folder = tempfile.mkdtemp()
+    os.makedirs(os.path.join(folder, "tiktak"))
+    with open(os.path.join(folder, "tiktak", "Alarms.ini"), "w") as f:
+        f.write(ALARMS)
+    with open(os.path.join(folder, "tiktak", "lum_Clock.INI"), "w") as f:
+        f.write("[Posit_Form]\nleft=100\nTop=50\n")
+    stamp = os.path.join(folder, "faketime")
+
+    def set_time(wall):
+        with open(stamp + ".new", "w") as f:
+            f.write("%+d\n" % round(wall - time.time()))
+        os.replace(stamp + ".new", stamp)
+
+    env = dict(os.environ, XDG_CONFIG_HOME=folder, XDG_STATE_HOME=os.path.join(folder, "state"), TEMP=folder,
+               TZ="UTC", LANG="ru_RU.UTF-8")
+    for name in [k for k in env if k.startswith("LC_")] + ["LANGUAGE", "QT_QPA_PLATFORM",
+                                                            "QT_LINUX_ACCESSIBILITY_ALWAYS_ON"]:
+        env.pop(name, None)
+    clock_env = dict(env, LD_PRELOAD=FAKETIME_LIBRARY, FAKETIME_TIMESTAMP_FILE=stamp, FAKETIME_NO_CACHE="1",
+                     FAKETIME_DONT_FAKE_MONOTONIC="1",
+                     ASAN_OPTIONS="verify_asan_link_order=0:" + os.environ.get("ASAN_OPTIONS", ""))
+    orca = clock = None
+    transcript = []
+    try:
+        orca = Orca(env)
+        end = time.time() + 30
+        while not orca.said_since(0) and time.time() < end:
+            time.sleep(0.05)
+        check(bool(orca.said_since(0)), "Orca speaks: %s" % orca.said_since(0))
+        if orca.process.poll() is not None:
+            check(False, "Orca runs (it does not beside another Orca of the same user: `pgrep -x orca`)")
+            return
+        walk = Walk(orca, transcript)
+        set_time(START)
+
+        def start_clock():
+            """(the clock starts)"""
+            nonlocal clock
+            clock = subprocess.Popen([binary], env=clock_env)
+
+        walk.step(start_clock, ["Тиктаковорчалька, 09:0", "Сказать Время нажимаемая кнопка"],
+                  "the clock gets the focus with its name and time, and its say-time button")
+        walk.clock_window = find_window(clock.pid, 5)
+        if clock.poll() is not None or walk.clock_window is None:
+            check(False, "the clock maps")
+            return
+        for name in ("Будильники", "Настройка", "О программе", "Закрыть", "Сказать Время"):
+            walk.step("Tab", [name + " нажимаемая кнопка"], "Tab reaches the picture button «%s»" % name)
+
+        walk.part("the menu")
+        # The menu from the menu key, every item with its tick, a toggle chosen with Return.
+        walk.step("Menu", ["Сказать время"], "the menu key opens the menu on its first item")
+        for item in ("Будильники", "Настройки", "Говорить каждые 15 мин отмечено", "Говорить каждые 30 мин отмечено",
+                     "Говорить каждый час отмечено", "Электронные отмечено", "Аналоговые", "О программе", "Выход"):
+            walk.step("Down", [item], "menu item «%s»" % item,
+                      absent=["отмечено"] if item in ("Аналоговые", "О программе", "Выход") else ())
+        for _ in range(5):
+            press("Up")
+        walk.step("Up", ["Говорить каждые 15 мин отмечено"], "back up to the 15 minutes' item")
+        walk.step("Return", ["Сказать Время нажимаемая кнопка"], "Return unticks it and the focus is on the clock")
+        walk.step("Menu", ["Сказать время"], "the menu key opens the menu again after a command chosen with Return")
+        for _ in range(2):
+            press("Down")
+        walk.step("Down", ["Говорить каждые 15 мин"], "the item is unticked now", absent=["отмечено."])
+        walk.step("Escape", ["Сказать Время нажимаемая кнопка"], "Escape closes the menu, the focus on the clock")
+
+        walk.part("the alarm list")
+        # The alarm list from Shift+F10: its lines, a tick changed with Space.
+        walk.step("shift+F10", ["Сказать время"], "Shift+F10 opens the menu")
+        walk.step("Down", ["Будильники"], "the alarms' item")
+        walk.step("Return", ["09:30, Планёрка, по будням кнопка-флажок отмечено"],
+                  "the alarm list opens on its first line: time, message, rule and tick")
+        walk.step("space", ["не отмечено"], "Space unticks the line and Orca says so")
+        walk.step("space", ["отмечено"], "Space ticks it again and Orca says so", absent=["не отмечено"])
+        walk.step("Down", ["10:40, Зубной врач, 21 декабря 2026 кнопка-флажок отмечено"], "the second line")
+        walk.step("Tab", ["Добавить будильник нажимаемая кнопка"], "Tab: the add button")
+        walk.step("Tab", ["Изменить данные нажимаемая кнопка"], "Tab: the edit button")
+
+        walk.part("the editor")
+        # The editor, on the second alarm.
+        walk.step("space", ["Добавить/Изменить диалог", "Сообщение текст", "Ваше сообщение"],
+                  "the editor opens on its message")
+        walk.step("Tab", ["Время текст", "10:4"], "Tab: the time")
+        walk.step("Tab", ["Звук кнопка-флажок не отмечено"], "Tab: the sound switch")
+        walk.step("Tab", ["Ежедневно", "радио-кнопка"], "Tab: the repeat rules")
+        walk.step("Tab", ["Декабрь", "Месяц"], "Tab: the month")
+        walk.step("Tab", ["2026", "Год"], "Tab: the year")
+        walk.step("Tab", ["Календарь"], "Tab: the calendar")
+        walk.step("Tab", ["OK нажимаемая кнопка"], "Tab: OK")
+        walk.step("Tab", ["Отмена нажимаемая кнопка"], "Tab: Cancel")
+        walk.step("Escape", ["Изменить данные нажимаемая кнопка"], "Escape closes the editor, back on the list")
+        walk.step("Tab", ["Удалить будильник нажимаемая кнопка"], "Tab: the delete button")
+        walk.step("Tab", ["Закрыть нажимаемая кнопка"], "Tab: the close button")
+        walk.step("space", ["Тиктаковорчалька, 09:0", "Сказать Время нажимаемая кнопка"],
+                  "the list closed, the focus is back on the clock")
+        check(active_window_name() == "F_clock", "the clock is the active window (%s)" % active_window_name())
+
+        walk.part("the options dialog")
+        # The options dialog: every control along Tab, the arrows on the faces, Return closing it.
+        walk.step("Menu", ["Сказать время"], "the menu again")
+        press("Down")
+        walk.step("Down", ["Настройки"], "the options' item")
+        walk.step("Return", ["Настройки диалог", "Говорить время каждые 15 мин кнопка-флажок не отмечено"],
+                  "the options dialog opens on its first switch, unticked from the menu")
+        walk.step("Tab", ["Говорить время каждые 30 мин кнопка-флажок отмечено"], "Tab: 30 minutes")
+        walk.step("Tab", ["Говорить время каждый час кнопка-флажок отмечено"], "Tab: every hour")
+        walk.step("Tab", ["Молчать с 23:00 до 07:00 кнопка-флажок не отмечено"], "Tab: the quiet hours")
+        walk.step("space", ["отмечено"], "Space switches the quiet hours on")
+        # (Orca leaves out the last character of a box's text here: "23:0".)
+        walk.step("Tab", ["Молчать с текст", "23:0"], "Tab: from")
+        walk.step("Tab", ["Молчать до текст", "07:0"], "Tab: until")
+        walk.step("Tab", ["Цифровой вид", "выбрано радио-кнопка"], "Tab: the digital face's button, down",
+                  absent=["не выбрано"])
+        walk.step("Right", ["Аналоговый вид", "выбрано радио-кнопка"], "Right presses the analog face's button",
+                  absent=["не выбрано"])
+        walk.step("Tab", ["Прозрачность кнопка-флажок не отмечено"], "Tab: transparency")
+        walk.step("space", ["отмечено"], "Space switches transparency on")
+        walk.step("Tab", ["Степень прозрачности", "170"], "Tab: the level")
+        walk.step("Tab", ["ОК нажимаемая кнопка"], "Tab: ОК")
+        walk.step("shift+Tab", ["Степень прозрачности"], "Shift+Tab: back to the level")
+        walk.step("Return", ["Тиктаковорчалька, 09:0", "Сказать Время нажимаемая кнопка"],
+                  "Return closes the dialog, the focus back on the clock, now the analog face")
+        check(active_window_name() == "F_clock", "the clock is the active window (%s)" % active_window_name())
+
+        walk.part("a reminder")
+        # A reminder: its box, its snooze buttons, and the focus back on the clock once answered.
+        def reminder_due():
+            """(09:30)"""
+            set_time(DUE)
+        walk.step(reminder_due, ["Напоминание, 09:30", "09:30Планёрка", "OK нажимаемая кнопка"],
+                  "the reminder's box: what it is, its time and text, OK")
+        walk.step("Tab", ["Отложить на 10 мин нажимаемая кнопка"], "Tab: the snooze button")
+        walk.step("Tab", ["Отложить на другое время"], "Tab: the snooze drop-down")
+        walk.step("Escape", ["Тиктаковорчалька, 09:30", "Сказать Время нажимаемая кнопка"],
+                  "the box answered, the focus back on the clock")
+
+        walk.part("a second start")
+        # A second start brings the clock forward and gives it the focus, from another window.
+        walk.step("Menu", ["Сказать время"], "the menu again")
+        walk.step("Down", ["Будильники"], "the alarms' item")
+        walk.step("Return", ["Будильники", "Закрыть нажимаемая кнопка"],
+                  "the alarm list has the focus, on its control that had it last")
+
+        def second_start():
+            """(tiktak again)"""
+            subprocess.run([binary], env=clock_env, timeout=20)
+        walk.step(second_start, ["Тиктаковорчалька, 09:3", "Сказать Время нажимаемая кнопка"],
+                  "a second start gives the clock the focus")
+        check(active_window_name() == "F_clock", "the clock is the active window (%s)" % active_window_name())
+
+        # Not kept busy: the names that carry the time (the clock's, the readout's, the dial's)
+        # change when the minute does, and the seconds' label tells nothing.
+        times = re.compile(r"\[(filler|label) \| (Тиктаковорчалька, )?(\d\d:\d\d|\d\d)\]")
+        told = [m.group(0) for m in map(times.search, orca.name_changes()) if m]
+        seconds = [t for t in told if re.fullmatch(r"\[(filler|label) \| \d\d\]", t)]
+        minutes = {re.search(r"\d\d:\d\d", t).group(0) for t in told if t not in seconds}
+        check(not seconds and len(told) - len(seconds) <= 3 * len(minutes),
+              "the time's names reach Orca once a minute: %d changes for %d minutes, %d of the seconds"
+              % (len(told) - len(seconds), len(minutes), len(seconds)))
+
+        clock.terminate()
+        code = clock.wait(15)
+        check(code == 0, "the clock ends in order (exit code %s)" % code)
+    finally:
+        if clock is not None and clock.poll() is None:
+            clock.kill()
+            clock.wait()
+        if orca is not None:
+            orca.stop()
+        end_processes(wm, xvfb)
+        if transcript_path:
+            with open(transcript_path, "w") as f:
+                f.write("\n".join(transcript) + "\n")
+        print("%.0f s" % (time.time() - started_at))
+
+
+if __name__ == "__main__":
+    main()
+    sys.exit(summary())
