@@ -26,10 +26,13 @@ import subprocess
 import sys
 import tempfile
 import time
-import wave
 from collections import Counter
 
 import numpy as np
+
+# The recording is read and written as the script that makes it does.
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tools"))
+from make_voice import read_wav, write_wav  # noqa: E402
 
 RATE_IN = 16000  # what Whisper hears
 LEAD_S = 0.25    # the silence a listener hears before the clock speaks
@@ -192,22 +195,6 @@ def edit_distance(a, b):
 
 # ------------------------------------------------------------------ sounds
 
-def read_wav(path):
-    with wave.open(path, "rb") as w:
-        assert w.getsampwidth() == 2 and w.getnchannels() == 1, path
-        x = np.frombuffer(w.readframes(w.getnframes()), dtype="<i2")
-        return x.astype(np.float32) / 32768.0, w.getframerate()
-
-
-def write_wav(path, x, rate):
-    pcm = np.clip(np.round(x * 32768.0), -32768, 32767).astype("<i2")
-    with wave.open(path, "wb") as w:
-        w.setnchannels(1)
-        w.setsampwidth(2)
-        w.setframerate(rate)
-        w.writeframes(pcm.tobytes())
-
-
 def for_listener(x, rate):
     from scipy.signal import resample_poly
     from math import gcd
@@ -227,7 +214,7 @@ def spoil(src, how, dst):
         a, b, n = ms(855), ms(1615), ms(185)
         y[a:a + n], y[b:b + n] = x[b:b + n], x[a:a + n]
     elif how == "shift40":
-        y = np.concatenate([np.zeros(ms(40), np.float32), x])[:len(x)]
+        y = np.concatenate([np.zeros(ms(40)), x])[:len(x)]
     else:
         raise SystemExit("unknown --spoil %s" % how)
     write_wav(dst, y, rate)
@@ -314,7 +301,10 @@ def report(results, times, listeners, elapsed, top):
             both &= set(per[l]["misheard"])
         lines.append("")
         lines.append("### %s" % voice)
-        lines.append("Misheard by both: %s" % (", ".join("%02d:%02d" % t for t in sorted(both)) or "none"))
+        shown = ["%02d:%02d" % t for t in sorted(both)]
+        if len(shown) > 40:
+            shown = shown[:40] + ["… (%d in all)" % len(both)]
+        lines.append("Misheard by both: %s" % (", ".join(shown) or "none"))
         for l in listeners:
             s = per[l]
             lines.append("")
