@@ -160,7 +160,8 @@ def as_words(tokens):
 
 
 def align(a, b):
-    """Word alignment by edit distance: [(a word or None, b word or None)]."""
+    """Alignment of two sequences (words, or characters) by edit distance:
+    [(item of a or None, item of b or None)]."""
     n, m = len(a), len(b)
     d = np.zeros((n + 1, m + 1), dtype=int)
     d[:, 0] = range(n + 1)
@@ -184,13 +185,7 @@ def align(a, b):
 
 
 def edit_distance(a, b):
-    prev = list(range(len(b) + 1))
-    for i, ca in enumerate(a, 1):
-        cur = [i]
-        for j, cb in enumerate(b, 1):
-            cur.append(min(prev[j] + 1, cur[j - 1] + 1, prev[j - 1] + (ca != cb)))
-        prev = cur
-    return prev[-1]
+    return sum(x != y for x, y in align(list(a), list(b)))
 
 
 # ------------------------------------------------------------------ sounds

@@ -21,7 +21,6 @@ import argparse
 import ctypes
 import os
 import subprocess
-import sys
 import tempfile
 import wave
 
