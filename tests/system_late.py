@@ -22,7 +22,7 @@ import time
 
 import pyatspi
 
-from xdesktop import (FAKETIME_LIBRARY, check, find_window, start_accessibility_bus, start_display,
+from xdesktop import (FAKETIME_LIBRARY, check, find_window, set_faketime, start_accessibility_bus, start_display,
                       stop_accessibility_bus, summary, xdotool)
 
 MONDAY = (2026, 12, 14)  # the clock's days start here
@@ -48,9 +48,7 @@ class Clock:
         self.process = None
 
     def set_time(self, wall):
-        with open(self.stamp + ".new", "w") as f:
-            f.write("%+d\n" % round(wall - time.time()))
-        os.replace(self.stamp + ".new", self.stamp)
+        set_faketime(self.stamp, wall)
 
     def start(self, wall):
         self.set_time(wall)

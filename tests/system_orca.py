@@ -29,7 +29,7 @@ import tempfile
 import threading
 import time
 
-from xdesktop import FAKETIME_LIBRARY, check, end_processes, find_window, start_display, summary, xdotool
+from xdesktop import FAKETIME_LIBRARY, check, end_processes, find_window, set_faketime, start_display, summary, xdotool
 
 # A Monday; the clock runs in UTC, its wall time set by the test (libfaketime's timestamp file).
 START = calendar.timegm((2026, 12, 14, 9, 0, 0, 0, 0, 0))
@@ -213,9 +213,7 @@ def main():
     stamp = os.path.join(folder, "faketime")
 
     def set_time(wall):
-        with open(stamp + ".new", "w") as f:
-            f.write("%+d\n" % round(wall - time.time()))
-        os.replace(stamp + ".new", stamp)
+        set_faketime(stamp, wall)
 
     env = dict(os.environ, XDG_CONFIG_HOME=folder, XDG_STATE_HOME=os.path.join(folder, "state"), TEMP=folder,
                TZ="UTC", LANG="ru_RU.UTF-8")

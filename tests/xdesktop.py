@@ -14,6 +14,17 @@ failures = []
 passes = []
 
 
+def set_faketime(stamp, wall):
+    """Moves the wall clock of a program run with FAKETIME_TIMESTAMP_FILE=stamp to `wall` (seconds
+    since the epoch, fraction kept): libfaketime reads a relative offset with its fraction, and an
+    offset rounded to the second would start the program up to half a second before `wall`, in the
+    minute before a start on the minute. Written whole (rename), as the program reads it at every
+    time call."""
+    with open(stamp + ".new", "w") as f:
+        f.write("%+.6f\n" % (wall - time.time()))
+    os.replace(stamp + ".new", stamp)
+
+
 def check(ok, what):
     """One checked fact of a system test, printed as it is found."""
     print(("ok   " if ok else "FAIL ") + what)

@@ -36,7 +36,7 @@ import threading
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests"))
-from xdesktop import FAKETIME_LIBRARY, find_window, start_display, xdotool  # noqa: E402
+from xdesktop import FAKETIME_LIBRARY, find_window, set_faketime, start_display, xdotool  # noqa: E402
 
 MONDAY = (2026, 12, 14)
 
@@ -98,9 +98,7 @@ class Clock:
         self.process = None
 
     def set_time(self, wall):
-        with open(self.stamp + ".new", "w") as f:
-            f.write("%+d\n" % round(wall - time.time()))
-        os.replace(self.stamp + ".new", self.stamp)
+        set_faketime(self.stamp, wall)
 
     def start(self, wall):
         self.set_time(wall)
