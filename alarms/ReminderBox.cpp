@@ -1,9 +1,9 @@
 // The "Warning" box of a due reminder and the handler that opens it.
 #include "alarms/ReminderBox.h"
 
-#include "alarms/Reminder.h"
-#include "alarms/SnoozedReminders.h"
-#include "clock/ClockSettings.h"
+#include "schedule/Reminder.h"
+#include "schedule/SnoozedReminders.h"
+#include "settings/ClockSettings.h"
 #include "platform/TimeSource.h"
 #include "sound/AlertSound.h"
 
@@ -51,7 +51,7 @@ void addSnooze(QMessageBox *box, const Reminder::Source &source)
     choose->setAccessibleName(choose->toolTip());
     auto *menu = new QMenu(choose);
     menu->setAccessibleName(choose->toolTip());
-    for (const int length : SnoozedReminders::Choices) {
+    for (const int length : ClockSettings::SnoozeChoices) {
         QAction *action = menu->addAction(ReminderBox::lengthText(length));
         QObject::connect(action, &QAction::triggered, box, [box, source, length] {
             ReminderBox::setSnoozeMinutes(length);

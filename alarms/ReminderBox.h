@@ -22,7 +22,7 @@ public:
     // Reminder::snooze().
     static void install(const QByteArray &soundEvent = AlertSound::AlarmEvent);
 
-    // The length the snooze button offers, in minutes: one of SnoozedReminders::Choices, kept
+    // The length the snooze button offers, in minutes: one of ClockSettings::SnoozeChoices, kept
     // with the clock's settings (ClockSettings). A length chosen in a box's drop-down becomes the
     // next default.
     static int snoozeMinutes();

@@ -1,10 +1,10 @@
 #include "alarms/U_alarm.h"
 
-#include "alarms/Reminder.h"
+#include "schedule/Reminder.h"
 #include "alarms/U_frame_main.h"
 #include "controls/ErrorBox.h"
 #include "platform/ConfigDir.h"
-#include "platform/DesignFonts.h"
+#include "desktop/DesignFonts.h"
 #include "platform/TimeSource.h"
 
 #include <QCloseEvent>
@@ -86,7 +86,9 @@ TForm1::~TForm1()
 
 void TForm1::FormCreate()
 {
-    m_file.read([this](TAlarm *alarm) { Frame31->AddAlarm(std::unique_ptr<TAlarm>(alarm)); });
+    const QStringList faults = m_file.read([this](TAlarm *alarm) { Frame31->AddAlarm(std::unique_ptr<TAlarm>(alarm)); });
+    for (const QString &fault : faults)
+        ErrorBox::show(fault);
 }
 
 void TForm1::watch()
@@ -115,7 +117,9 @@ void TForm1::FollowFile()
 void TForm1::readAgain()
 {
     std::vector<std::unique_ptr<TAlarm>> alarms;
-    m_file.read([&alarms](TAlarm *alarm) { alarms.emplace_back(alarm); });
+    const QStringList faults = m_file.read([&alarms](TAlarm *alarm) { alarms.emplace_back(alarm); });
+    for (const QString &fault : faults)
+        ErrorBox::show(fault);
     const qsizetype snoozed = Frame31->Snoozed.entries().size();
     Frame31->ReplaceAlarms(std::move(alarms));
     // What was put off from an alarm the file no longer holds is gone from the state file too.

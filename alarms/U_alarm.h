@@ -4,8 +4,8 @@
 // were shown for the next run, which shows late what fell due while the clock was not running.
 #pragma once
 
-#include "alarms/AlarmFile.h"
-#include "alarms/ReminderState.h"
+#include "schedule/AlarmFile.h"
+#include "schedule/ReminderState.h"
 
 #include <QFileSystemWatcher>
 #include <QTimer>

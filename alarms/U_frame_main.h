@@ -2,9 +2,9 @@
 // two-second check that shows the reminders that fall due.
 #pragma once
 
-#include "alarms/AlarmChanges.h"
-#include "alarms/SnoozedReminders.h"
-#include "alarms/TAlarm.h"
+#include "schedule/AlarmChanges.h"
+#include "schedule/SnoozedReminders.h"
+#include "schedule/TAlarm.h"
 #include "controls/CheckListBox.h"
 #include "platform/SecondTimer.h"
 

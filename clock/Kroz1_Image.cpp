@@ -2,7 +2,7 @@
 // clock's button feedback is built on.
 #include "clock/Kroz1_Image.h"
 
-#include "platform/AccessibleNames.h"
+#include "desktop/AccessibleNames.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>

@@ -1,6 +1,6 @@
 #include "clock/U_clock.h"
 
-#include "clock/ClockSettings.h"
+#include "settings/ClockSettings.h"
 #include "clock/Kroz1_Image.h"
 #include "clock/timer_u.h"
 #include "controls/EllipseShape.h"
@@ -11,12 +11,12 @@
 #include "controls/PaintBox.h"
 #include "dialogs/U_Nastr.h"
 #include "dialogs/Unit2.h"
-#include "platform/AccessibleNames.h"
-#include "platform/DesignFonts.h"
-#include "platform/DesktopWindow.h"
+#include "desktop/AccessibleNames.h"
+#include "desktop/DesignFonts.h"
+#include "desktop/DesktopWindow.h"
 #include "platform/DoNotDisturb.h"
 #include "platform/PlatformError.h"
-#include "platform/PngFile.h"
+#include "desktop/PngFile.h"
 #include "platform/TimeSource.h"
 #include "speech/Composer.h"
 #include "speech/VoicePlayer.h"
@@ -201,6 +201,7 @@ TF_clock::TF_clock(PiecePlayer *player, QWidget *parent)
     }
     // The settings keep what the menu shows, however it changes (the menu, the options dialog).
     ClockSettings &settings = ClockSettings::instance();
+    connect(&settings, &ClockSettings::writeFailed, this, [](const QString &message) { ErrorBox::show(message); });
     connect(N151, &QAction::toggled, &settings, &ClockSettings::setEvery15);
     connect(N301, &QAction::toggled, &settings, &ClockSettings::setEvery30);
     connect(N8, &QAction::toggled, &settings, &ClockSettings::setEveryHour);

@@ -3,7 +3,7 @@
 // program when it closes.
 #pragma once
 
-#include "clock/QuietHours.h"
+#include "settings/QuietHours.h"
 #include "platform/SecondTimer.h"
 
 #include <QTime>

@@ -2,7 +2,7 @@
 // unlit segments glowing faintly as on a real display.
 #include "controls/LedLabel.h"
 
-#include "platform/AccessibleNames.h"
+#include "desktop/AccessibleNames.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>

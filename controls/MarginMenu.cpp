@@ -1,6 +1,6 @@
 #include "controls/MarginMenu.h"
 
-#include "platform/DesignFonts.h"
+#include "desktop/DesignFonts.h"
 
 #include <QLinearGradient>
 #include <QPainter>

@@ -1,6 +1,6 @@
 #include "controls/PngIconEngine.h"
 
-#include "platform/PngFile.h"
+#include "desktop/PngFile.h"
 
 #include <QImage>
 #include <QPainter>

@@ -5,10 +5,10 @@
 #include "controls/ErrorBox.h"
 #include "controls/MaskEdit.h"
 #include "controls/SpeedButton.h"
-#include "platform/DesignFonts.h"
-#include "platform/DesktopWindow.h"
+#include "desktop/DesignFonts.h"
+#include "desktop/DesktopWindow.h"
 #include "platform/HourMinute.h"
-#include "platform/PngFile.h"
+#include "desktop/PngFile.h"
 
 #include <QAction>
 #include <QCheckBox>

@@ -4,9 +4,9 @@
 #include "controls/ErrorBox.h"
 #include "controls/LinkLabel.h"
 #include "controls/SpeedButton.h"
-#include "platform/DesignFonts.h"
-#include "platform/DesktopWindow.h"
-#include "platform/ShellOpen.h"
+#include "desktop/DesignFonts.h"
+#include "desktop/DesktopWindow.h"
+#include "desktop/ShellOpen.h"
 
 #include <QApplication>
 #include <QLabel>

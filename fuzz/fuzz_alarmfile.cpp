@@ -1,8 +1,7 @@
 // libFuzzer target: arbitrary bytes as Alarms.ini through the reading pass, then the writing pass
 // and a second reading that must give the same alarms.
-#include "alarms/AlarmFile.h"
-#include "alarms/TAlarm.h"
-#include "controls/ErrorBox.h"
+#include "schedule/AlarmFile.h"
+#include "schedule/TAlarm.h"
 #include "platform/TimeSource.h"
 
 #include <QFile>
@@ -23,7 +22,7 @@ using Alarms = std::vector<std::unique_ptr<TAlarm>>;
 Alarms readAll(AlarmFile &file)
 {
     Alarms alarms;
-    file.read([&alarms](TAlarm *alarm) { alarms.emplace_back(alarm); });
+    shown += int(file.read([&alarms](TAlarm *alarm) { alarms.emplace_back(alarm); }).size());
     return alarms;
 }
 
@@ -62,7 +61,6 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***)
 {
     dir = new QTemporaryDir;
     TimeSource::set([] { return QDateTime(QDate(2026, 12, 13), QTime(13, 45, 10)); });
-    ErrorBox::setSink([](const QString &) { ++shown; });
     return 0;
 }
 

@@ -1,6 +1,6 @@
 // libFuzzer target: arbitrary bytes as the reminders' state file, and what the program writes of
 // what it read (the moment and the reminders put off) must read back as that.
-#include "alarms/ReminderState.h"
+#include "schedule/ReminderState.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -1,7 +1,7 @@
 // The clock and its alarm list on simulated time, with their announcements and reminders noted.
 #include "RunningClock.h"
 
-#include "alarms/Reminder.h"
+#include "schedule/Reminder.h"
 #include "alarms/U_frame_main.h"
 #include "controls/ErrorBox.h"
 

@@ -1,9 +1,9 @@
 // The alarm record and the alarm file: due rule, reminder, keys, reading and writing passes, texts,
 // and the unsaved changes made again on a file another writer changed.
-#include "alarms/AlarmChanges.h"
-#include "alarms/AlarmFile.h"
-#include "alarms/Reminder.h"
-#include "alarms/TAlarm.h"
+#include "schedule/AlarmChanges.h"
+#include "schedule/AlarmFile.h"
+#include "schedule/Reminder.h"
+#include "schedule/TAlarm.h"
 #include "controls/ErrorBox.h"
 #include "FileSizeLimit.h"
 #include "platform/DateText.h"
@@ -87,10 +87,12 @@ struct ReadResult
     }
 };
 
+// The faults a reading tells of are shown as the alarm list window shows them.
 ReadResult readAll(AlarmFile &file)
 {
     ReadResult result;
-    file.read([&](TAlarm *alarm) { result.alarms.emplace_back(alarm); });
+    for (const QString &fault : file.read([&](TAlarm *alarm) { result.alarms.emplace_back(alarm); }))
+        ErrorBox::show(fault);
     return result;
 }
 

@@ -1,10 +1,10 @@
 // The alarm list window offscreen: the checks of ticked lines, add/edit/delete through the real
 // editor, the buttons following the selection, the alarm file after every change, and the list
 // following the file when another writer changes it.
-#include "alarms/AlarmFile.h"
-#include "alarms/ReminderState.h"
-#include "alarms/Reminder.h"
-#include "alarms/TAlarm.h"
+#include "schedule/AlarmFile.h"
+#include "schedule/ReminderState.h"
+#include "schedule/Reminder.h"
+#include "schedule/TAlarm.h"
 #include "alarms/U_alarm.h"
 #include "alarms/U_frame_main.h"
 #include "alarms/U_settings.h"

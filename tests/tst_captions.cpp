@@ -1,9 +1,9 @@
 // Every caption of every window the clock opens fits its control at the designed size, in the
 // face the program draws it in: measured against the room the style leaves for text.
 #include "CaptionFit.h"
-#include "alarms/Reminder.h"
+#include "schedule/Reminder.h"
 #include "alarms/ReminderBox.h"
-#include "alarms/TAlarm.h"
+#include "schedule/TAlarm.h"
 #include "alarms/U_alarm.h"
 #include "alarms/U_settings.h"
 #include "clock/U_clock.h"
@@ -11,7 +11,7 @@
 #include "controls/MarginMenu.h"
 #include "dialogs/U_Nastr.h"
 #include "dialogs/Unit2.h"
-#include "platform/DesignFonts.h"
+#include "desktop/DesignFonts.h"
 #include "platform/TimeSource.h"
 #include "RecordingPlayer.h"
 #include "TestKit.h"

@@ -10,7 +10,7 @@
 #include "controls/SpeedButton.h"
 #include "dialogs/U_Nastr.h"
 #include "dialogs/Unit2.h"
-#include "platform/ShellOpen.h"
+#include "desktop/ShellOpen.h"
 #include "platform/TimeSource.h"
 #include "RecordingPlayer.h"
 

@@ -1,10 +1,10 @@
 // The alarm list and the clock offscreen when the disk fails them: a read-only or full
 // configuration folder during an add, an edit, a delete and at exit; and reminder boxes left open
 // while other alarms fall due in the next minutes, under the real two-second check.
-#include "alarms/AlarmFile.h"
-#include "alarms/Reminder.h"
+#include "schedule/AlarmFile.h"
+#include "schedule/Reminder.h"
 #include "alarms/ReminderBox.h"
-#include "alarms/TAlarm.h"
+#include "schedule/TAlarm.h"
 #include "alarms/U_alarm.h"
 #include "alarms/U_frame_main.h"
 #include "alarms/U_settings.h"

@@ -1,7 +1,7 @@
 // The picture buttons: their pictures, recolouring, transparent drawing, the order of their mouse
 // signals, enter/leave pairing, and what assistive tools see of them.
 #include "clock/Kroz1_Image.h"
-#include "platform/PngFile.h"
+#include "desktop/PngFile.h"
 
 #include <QAccessible>
 #include <QContextMenuEvent>

@@ -1,6 +1,6 @@
 // The reminder on the desktop: its alert sound reaches the sound server, and its "Warning" boxes
 // open without holding up the alarm checks. The clock's streams as a volume mixer sees them.
-#include "alarms/Reminder.h"
+#include "schedule/Reminder.h"
 #include "alarms/ReminderBox.h"
 #include "platform/TimeSource.h"
 #include "SinkRecorder.h"

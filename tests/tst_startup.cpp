@@ -11,8 +11,8 @@
 #include "controls/LedLabel.h"
 #include "controls/PaintBox.h"
 #include "controls/PngIconEngine.h"
-#include "platform/AccessibleNames.h"
-#include "platform/DesktopWindow.h"
+#include "desktop/AccessibleNames.h"
+#include "desktop/DesktopWindow.h"
 
 #include <QDir>
 #include <QElapsedTimer>

@@ -8,13 +8,21 @@ import pathlib
 import re
 import sys
 
-# What each folder's code may include of the project's own, besides its own folder. The windows
-# (clock/, alarms/, dialogs/) and the program entries may include anything.
+# What each folder's code may include of the project's own, besides its own folder: the layers
+# below it, as CMakeLists.txt links them (one library per folder). The first five need no display.
+# Only the program entries (Project1.cpp, tiktak-say.cpp), the tests, the benchmarks and the
+# fuzzers may include anything.
 MAY_INCLUDE = {
-    "platform": set(),  # system services: the desktop, files, time; nothing above them
+    "platform": set(),  # system services: files, time, the bus; nothing above them
     "sound": {"platform"},  # the sound server's stream, the WAV reader, the alert sound
-    "controls": {"platform"},  # stand-in controls: no sound, no windows
-    "speech": {"platform", "sound"},  # the spoken numbers and their player: no control
+    "speech": {"platform", "sound"},  # the spoken numbers and their player
+    "settings": {"platform"},  # the settings model: every value of lum_Clock.INI
+    "schedule": {"platform"},  # the alarm model: records, file, reminders' state, snoozes
+    "desktop": {"platform"},  # the window system's services
+    "controls": {"platform", "desktop"},  # stand-in controls: no sound, no windows, no model
+    "dialogs": {"platform", "desktop", "controls", "settings", "clock"},  # FIXME: the settings, never the clock's window
+    "alarms": {"platform", "desktop", "controls", "settings", "schedule", "sound"},  # never the clock
+    "clock": {"platform", "desktop", "controls", "settings", "speech", "sound", "dialogs"},  # never the alarms
 }
 
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"/]+)/[^"]+"', re.M)

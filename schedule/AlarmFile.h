@@ -33,9 +33,9 @@ public:
     QString FileName() const { return m_fileName; }
 
     // Reads every alarm in file order and hands each to take (which owns it from then on) before
-    // the next is read. Unreadable alarms and an excessive count are shown in the error box, each
-    // once: reading the file again does not show the same fault again.
-    void read(const std::function<void(TAlarm *)> &take);
+    // the next is read. Returns the faults to tell the user of, unreadable alarms and an excessive
+    // count, each once: reading the file again does not give the same fault again.
+    QStringList read(const std::function<void(TAlarm *)> &take);
 
     // Writes the count and the alarms in list order, then the unreadable sections kept, in one
     // atomic rewrite of the file. Only the keys written change; other sections and keys stay.

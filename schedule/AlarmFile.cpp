@@ -1,8 +1,7 @@
 // The reading and the writing pass over the alarm file.
-#include "alarms/AlarmFile.h"
+#include "schedule/AlarmFile.h"
 
-#include "alarms/TAlarm.h"
-#include "controls/ErrorBox.h"
+#include "schedule/TAlarm.h"
 #include "platform/IniFile.h"
 #include "platform/PlatformError.h"
 
@@ -46,18 +45,19 @@ AlarmFile::AlarmFile(QString fileName)
 {
 }
 
-void AlarmFile::read(const std::function<void(TAlarm *)> &take)
+QStringList AlarmFile::read(const std::function<void(TAlarm *)> &take)
 {
     m_kept.clear();
     const IniFile ini(m_fileName);
     // As it was before the first key was read: a change while reading is noticed afterwards.
     m_stamp = ini.stamp();
     const QStringList reportedBefore = std::exchange(m_reported, {});
+    QStringList news;
     const auto report = [&](const QString &message) {
-        // A fault still there since the last reading was shown then.
+        // A fault still there since the last reading was told then.
         m_reported << message;
         if (!reportedBefore.contains(message))
-            ErrorBox::show(message);
+            news << message;
     };
     const int count = ini.ReadInteger(GlobalSection, CountKey, 0);
     const qint64 bound = std::min<qint64>(highestAlarmSection(ini) + CountSlack, MaxCount);
@@ -84,6 +84,7 @@ void AlarmFile::read(const std::function<void(TAlarm *)> &take)
         }
         take(alarm.release());
     }
+    return news;
 }
 
 void AlarmFile::write(const QList<const TAlarm *> &alarms)

@@ -1,4 +1,4 @@
-#include "alarms/ReminderState.h"
+#include "schedule/ReminderState.h"
 
 #include "platform/AtomicFile.h"
 

@@ -1,5 +1,5 @@
 // Opening through the desktop with QDesktopServices, or into a test's sink.
-#include "platform/ShellOpen.h"
+#include "desktop/ShellOpen.h"
 
 #include <QDesktopServices>
 #include <QUrl>

@@ -1,4 +1,4 @@
-#include "platform/AccessibleNames.h"
+#include "desktop/AccessibleNames.h"
 
 #include <QPointer>
 #include <QWidget>

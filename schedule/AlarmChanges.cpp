@@ -1,4 +1,4 @@
-#include "alarms/AlarmChanges.h"
+#include "schedule/AlarmChanges.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "platform/DesignFonts.h"
+#include "desktop/DesignFonts.h"
 
 #include <QFont>
 

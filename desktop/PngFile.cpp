@@ -1,4 +1,4 @@
-#include "platform/PngFile.h"
+#include "desktop/PngFile.h"
 
 #include <QFile>
 

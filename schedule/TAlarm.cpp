@@ -1,7 +1,7 @@
 // The alarm's due rule, its display text and its keys in the alarm file.
-#include "alarms/TAlarm.h"
+#include "schedule/TAlarm.h"
 
-#include "alarms/Reminder.h"
+#include "schedule/Reminder.h"
 #include "platform/DateText.h"
 #include "platform/IniFile.h"
 #include "platform/TimeSource.h"

@@ -1,4 +1,4 @@
-#include "platform/DesktopWindow.h"
+#include "desktop/DesktopWindow.h"
 #include "platform/Rounding.h"
 
 #include <QGuiApplication>

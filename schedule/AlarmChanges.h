@@ -2,7 +2,7 @@
 // be made again on the list as another writer left the file.
 #pragma once
 
-#include "alarms/TAlarm.h"
+#include "schedule/TAlarm.h"
 
 #include <QList>
 

@@ -3,7 +3,7 @@
 // within a second, so that a crash or a power cut loses none.
 #pragma once
 
-#include "clock/QuietHours.h"
+#include "settings/QuietHours.h"
 
 #include <QObject>
 #include <QPoint>
@@ -32,7 +32,8 @@ public:
     // writes are written, the snooze length and the quiet hours only once they differ from the
     // file's), swallows a failure, and stops owning the file.
     void close();
-    // Writes the file now if a change is waiting; a failure is reported once in the run.
+    // Writes the file now if a change is waiting; a failure is reported once in the run, through
+    // writeFailed.
     void writeNow();
 
     QPoint position() const { return m_position; }
@@ -48,11 +49,17 @@ public:
     void setDigital(bool on) { change(m_digital, on); }
     bool analog() const { return m_analog; }
     void setAnalog(bool on) { change(m_analog, on); }
-    // The reminder box's snooze length: one of SnoozedReminders' choices; another is not taken.
+    // The lengths the reminder box offers to put a reminder off by, in minutes.
+    static constexpr int SnoozeChoices[] = {5, 10, 15, 30, 60};
+    // The reminder box's snooze length: one of SnoozeChoices; another is not taken.
     int snoozeMinutes() const { return m_snoozeMinutes; }
     void setSnoozeMinutes(int minutes);
     const QuietHours &quietHours() const { return m_quietHours; }
     void setQuietHours(const QuietHours &hours) { change(m_quietHours, hours); }
+
+Q_SIGNALS:
+    // The file could not be written (the first time in the run only): the message to show.
+    void writeFailed(const QString &message);
 
 private:
     ClockSettings();

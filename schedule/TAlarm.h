@@ -2,7 +2,7 @@
 // due check and its section of the alarm file.
 #pragma once
 
-#include "alarms/Reminder.h"
+#include "schedule/Reminder.h"
 #include "platform/TDateTime.h"
 
 #include <QDateTime>

@@ -1,6 +1,6 @@
-#include "alarms/SnoozedReminders.h"
+#include "schedule/SnoozedReminders.h"
 
-#include "alarms/TAlarm.h"
+#include "schedule/TAlarm.h"
 #include "platform/TimeSource.h"
 
 #include <QTime>

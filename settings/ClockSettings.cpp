@@ -1,7 +1,5 @@
-#include "clock/ClockSettings.h"
+#include "settings/ClockSettings.h"
 
-#include "alarms/SnoozedReminders.h"
-#include "controls/ErrorBox.h"
 #include "platform/ConfigDir.h"
 #include "platform/IniFile.h"
 
@@ -14,8 +12,8 @@ namespace {
 
 bool offered(int minutes)
 {
-    return std::find(std::begin(SnoozedReminders::Choices), std::end(SnoozedReminders::Choices), minutes)
-        != std::end(SnoozedReminders::Choices);
+    return std::find(std::begin(ClockSettings::SnoozeChoices), std::end(ClockSettings::SnoozeChoices), minutes)
+        != std::end(ClockSettings::SnoozeChoices);
 }
 
 QString filePath()
@@ -86,7 +84,7 @@ void ClockSettings::writeNow()
     } catch (const std::exception &e) {
         // Left to the next change or the exit, which try again.
         if (!std::exchange(m_failed, true))
-            ErrorBox::show(QString::fromUtf8(e.what()));
+            Q_EMIT writeFailed(QString::fromUtf8(e.what()));
     }
 }
 

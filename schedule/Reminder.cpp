@@ -1,4 +1,4 @@
-#include "alarms/Reminder.h"
+#include "schedule/Reminder.h"
 
 #include <utility>
 

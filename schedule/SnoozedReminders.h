@@ -3,8 +3,8 @@
 // at the next check, saying so. They are state, kept with the reminders' state, not alarms.
 #pragma once
 
-#include "alarms/ReminderState.h"
-#include "alarms/Reminder.h"
+#include "schedule/ReminderState.h"
+#include "schedule/Reminder.h"
 
 #include <QDateTime>
 #include <QList>
@@ -19,9 +19,6 @@
 class SnoozedReminders
 {
 public:
-    // The lengths the reminder box offers, in minutes.
-    static constexpr int Choices[] = {5, 10, 15, 30, 60};
-
     // Puts the reminder off for `minutes` from `now`; alarmKey is its alarm as the file has it.
     void add(const Reminder::Source &source, int minutes, const QDateTime &now, const QString &alarmKey);
     // Shows, once each, those whose time has come by `now`, earliest first, each with a line

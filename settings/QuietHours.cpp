@@ -1,4 +1,4 @@
-#include "clock/QuietHours.h"
+#include "settings/QuietHours.h"
 
 #include "platform/HourMinute.h"
 #include "platform/IniFile.h"
