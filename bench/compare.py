@@ -6,10 +6,13 @@ Each program runs alone, RUNS times; the table gives medians (and the spread of 
 and the ratios to bare Qt and xclock. The clock runs with its announcements switched off: this
 measures its steady state, not the minute around a spoken quarter hour.
 
-    tests/with-pulse.sh /usr/bin/python3 bench/compare.py [--env NAME=VALUE ...] BUILD_DIR [RUNS [CPU_SECONDS [LAUNCHES]]]
+    tests/with-pulse.sh /usr/bin/python3 bench/compare.py [--env NAME=VALUE ...] [--before TIKTAK] BUILD_DIR [RUNS [CPU_SECONDS [LAUNCHES]]]
 
 - --env: a variable set for every program started, the references too, as a desktop session
   sets it (XDG_CURRENT_DESKTOP=GNOME: Qt takes GNOME's look and the clock follows its setting);
+
+- --before: another tiktak binary (an earlier build) measured in the same run, its faces beside
+  this build's, with this build's ratios to it;
 
 - time to mapped: from launch until the window is viewable, polled every 2 ms over one X
   connection by bench/map_wait (an xdotool process for each look cost 10-30 ms a time), over
@@ -101,9 +104,13 @@ def main():
     global MAP_WAIT
     args = sys.argv[1:]
     session = {}
-    while len(args) > 1 and args[0] == "--env":
-        name, _, value = args[1].partition("=")
-        session[name] = value
+    before = None
+    while len(args) > 1 and args[0] in ("--env", "--before"):
+        if args[0] == "--before":
+            before = os.path.abspath(args[1])
+        else:
+            name, _, value = args[1].partition("=")
+            session[name] = value
         args = args[2:]
     build = os.path.abspath(args[0])
     MAP_WAIT = os.path.join(build, "bench", "map_wait")
@@ -118,12 +125,14 @@ def main():
     programs = {"xclock -update 1": (["xclock", "-update", "1"], env, "xclock"),
                 "bare Qt": ([bare], env, None),
                 "bare Qt, once a second": ([bare, "--each-second"], env, None)}
+    clocks = [("", os.path.join(build, "tiktak"))] + ([(" (before)", before)] if before else [])
     for face, settings in (("digital", "digital=1\nanalog=0"), ("analog", "digital=0\nanalog=1")):
-        config = tempfile.mkdtemp()
-        os.makedirs(os.path.join(config, "tiktak"))
-        with open(os.path.join(config, "tiktak", "lum_Clock.INI"), "w") as f:
-            f.write("[Check_digital]\n%s\n[Check_alarm]\n1_=0\n15_=0\n30_=0\n" % settings)
-        programs["tiktak " + face] = ([os.path.join(build, "tiktak")], dict(env, XDG_CONFIG_HOME=config, XDG_STATE_HOME=os.path.join(config, "state")), None)
+        for suffix, binary in clocks:
+            config = tempfile.mkdtemp()
+            os.makedirs(os.path.join(config, "tiktak"))
+            with open(os.path.join(config, "tiktak", "lum_Clock.INI"), "w") as f:
+                f.write("[Check_digital]\n%s\n[Check_alarm]\n1_=0\n15_=0\n30_=0\n" % settings)
+            programs["tiktak " + face + suffix] = ([binary], dict(env, XDG_CONFIG_HOME=config, XDG_STATE_HOME=os.path.join(config, "state")), None)
     results = {name: [] for name in programs}
     maps = {name: [] for name in programs}
     try:
@@ -161,6 +170,13 @@ def main():
         print("%s / bare Qt: time to mapped %.2f, RSS %.2f, PSS %.2f" % (
             name, med(name, "map") / med("bare Qt", "map"), med(name, "rss") / med("bare Qt", "rss"),
             med(name, "pss") / med("bare Qt", "pss")))
+    if before:
+        for name in ("tiktak digital", "tiktak analog"):
+            was = name + " (before)"
+            print("%s / before: time to mapped %.2f, RSS %.2f, PSS %.2f, CPU %.2f, wake-ups %.2f" % (
+                name, med(name, "map") / med(was, "map"), med(name, "rss") / med(was, "rss"),
+                med(name, "pss") / med(was, "pss"), med(name, "cpu") / med(was, "cpu"),
+                med(name, "wakes") / med(was, "wakes")))
 
 
 if __name__ == "__main__":
