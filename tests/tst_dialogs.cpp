@@ -551,6 +551,7 @@ private Q_SLOTS:
         QCOMPARE(dlg.MaskEdit2->Text(), typed);
         QTest::keyClicks(dlg.MaskEdit2, QStringLiteral("15"));
         QCOMPARE(settings.quietHours(), (QuietHours{true, QTime(1, 30), QTime(3, 15)}));
+        dlg.close(); // as the clock's opening ends: the time box is left before the dialog goes
     }
 
     // --- The about box -------------------------------------------------------------------------
