@@ -182,10 +182,8 @@ TF_clock::TF_clock(PiecePlayer *player, QWidget *parent)
     N11 = RxPopupMenu1->addSeparator();
     N4 = makeItem(QStringLiteral("О программе"));
     N1 = makeItem(QStringLiteral("Выход"));
-    for (QAction *a : {N151, N301, N8, N10, N9}) {
+    for (QAction *a : {N151, N301, N8, N10, N9})
         a->setCheckable(true);
-        a->setChecked(a != N9);
-    }
     FaceGroup = new QActionGroup(this);
     FaceGroup->setExclusionPolicy(QActionGroup::ExclusionPolicy::ExclusiveOptional);
     FaceGroup->addAction(N10);
@@ -199,14 +197,22 @@ TF_clock::TF_clock(PiecePlayer *player, QWidget *parent)
             ErrorBox::guard([&] { N151Click(a); });
         });
     }
-    // The settings keep what the menu shows, however it changes (the menu, the options dialog).
+    // The menu's ticks and the window show the settings (ClockSettings), whoever changes them:
+    // the menu, the options dialog. Until the file is read they are a first start's, also for a
+    // clock made after another one (tests).
     ClockSettings &settings = ClockSettings::instance();
+    settings.restoreDefaults();
     connect(&settings, &ClockSettings::writeFailed, this, [](const QString &message) { ErrorBox::show(message); });
+    connect(&settings, &ClockSettings::changed, this, &TF_clock::showSettings);
+    connect(&settings, &ClockSettings::faceChosen, this, [this] {
+        showFace();
+        showSettings();
+    });
+    // A switch ticked in any way is the setting: the item's tick follows the setting back.
     connect(N151, &QAction::toggled, &settings, &ClockSettings::setEvery15);
     connect(N301, &QAction::toggled, &settings, &ClockSettings::setEvery30);
     connect(N8, &QAction::toggled, &settings, &ClockSettings::setEveryHour);
-    connect(N10, &QAction::toggled, &settings, &ClockSettings::setDigital);
-    connect(N9, &QAction::toggled, &settings, &ClockSettings::setAnalog);
+    showSettings();
     connect(N10, &QAction::triggered, this, [this] { ErrorBox::guard([&] { N10Click(N10); }); });
     connect(N9, &QAction::triggered, this, [this] { ErrorBox::guard([&] { N9Click(N9); }); });
     connect(N1, &QAction::triggered, this, [this] { ErrorBox::guard([&] { Kroz1_Image3Click(); }); });
@@ -312,9 +318,10 @@ void TF_clock::Timer3Timer()
 {
     const QTime now = TimeSource::now().time();
     const int m = now.minute();
-    const auto isMark = [this](int minute) {
-        return (N151->isChecked() && minute % 15 == 0) || (N301->isChecked() && minute % 30 == 0)
-            || (N8->isChecked() && minute == 0);
+    const ClockSettings &settings = ClockSettings::instance();
+    const auto isMark = [&settings](int minute) {
+        return (settings.every15() && minute % 15 == 0) || (settings.every30() && minute % 30 == 0)
+            || (settings.everyHour() && minute == 0);
     };
     // Read from what the desktop last told, never asked here: a tick does not wait on the desktop.
     const bool quiet = m_doNotDisturb && m_doNotDisturb->isOn();
@@ -356,8 +363,13 @@ void TF_clock::setQuietHours(const QuietHours &hours)
 
 void TF_clock::N151Click(QObject *Sender)
 {
-    if (auto *item = qobject_cast<QAction *>(Sender))
-        item->setChecked(!item->isChecked());
+    ClockSettings &settings = ClockSettings::instance();
+    if (Sender == N151)
+        settings.setEvery15(!settings.every15());
+    else if (Sender == N301)
+        settings.setEvery30(!settings.every30());
+    else if (Sender == N8)
+        settings.setEveryHour(!settings.everyHour());
 }
 
 // --- Picture button feedback ----------------------------------------------------------------
@@ -465,14 +477,42 @@ void TF_clock::SetAnalogView()
 
 void TF_clock::N10Click(QObject *)
 {
-    N10->setChecked(true);
-    SetDigitalView();
+    ClockSettings::instance().chooseFace(false);
 }
 
 void TF_clock::N9Click(QObject *)
 {
-    N9->setChecked(true);
-    SetAnalogView();
+    ClockSettings::instance().chooseFace(true);
+}
+
+void TF_clock::showFace()
+{
+    m_dialShown = ClockSettings::instance().showsDial();
+    if (*m_dialShown)
+        SetAnalogView();
+    else
+        SetDigitalView();
+}
+
+void TF_clock::showSettings()
+{
+    const ClockSettings &settings = ClockSettings::instance();
+    N151->setChecked(settings.every15());
+    N301->setChecked(settings.every30());
+    N8->setChecked(settings.everyHour());
+    N10->setChecked(settings.digital());
+    N9->setChecked(settings.analog());
+    // The face follows once one is shown (FormActivate, or a face chosen).
+    if (m_dialShown && *m_dialShown != settings.showsDial())
+        showFace();
+    const bool blend = settings.alphaBlend();
+    const qreal opacity = blend ? settings.alphaBlendValue() / 255.0 : 1.0;
+    if (opacity != m_opacity) {
+        m_opacity = opacity;
+        setWindowOpacity(opacity);
+    }
+    if (std::exchange(m_alphaBlendShown, blend) && !blend)
+        update(); // drawn opaque again at once, not at the next second
 }
 
 // --- Commands -------------------------------------------------------------------------------
@@ -496,7 +536,7 @@ void TF_clock::Kroz1_Image4Click()
 // always-on-top clock. Their modal loops hold no timer slot, so the clock's timers keep ticking.
 void TF_clock::Kroz1_Image1Click()
 {
-    const auto F_Nastr = std::make_unique<TF_Nastr>(this, this);
+    const auto F_Nastr = std::make_unique<TF_Nastr>(ClockSettings::instance(), this);
     F_Nastr->exec();
     bringForward();
 }
@@ -516,18 +556,24 @@ void TF_clock::bringForward()
     activateWindow();
 }
 
+bool TF_clock::AlphaBlend() const
+{
+    return ClockSettings::instance().alphaBlend();
+}
+
 void TF_clock::setAlphaBlend(bool on)
 {
-    m_alphaBlend = on;
-    setWindowOpacity(m_alphaBlend ? m_alphaBlendValue / 255.0 : 1.0);
-    if (!on)
-        update(); // drawn opaque again at once, not at the next second
+    ClockSettings::instance().setAlphaBlend(on);
+}
+
+quint8 TF_clock::AlphaBlendValue() const
+{
+    return ClockSettings::instance().alphaBlendValue();
 }
 
 void TF_clock::setAlphaBlendValue(quint8 value)
 {
-    m_alphaBlendValue = value;
-    setWindowOpacity(m_alphaBlend ? m_alphaBlendValue / 255.0 : 1.0);
+    ClockSettings::instance().setAlphaBlendValue(value);
 }
 
 // --- Life cycle -----------------------------------------------------------------------------
@@ -591,16 +637,7 @@ void TF_clock::FormActivate()
     if (!onSomeScreen(QRect(at, size())))
         at = byDefault;
     move(at);
-    N8->setChecked(settings.everyHour());
-    N151->setChecked(settings.every15());
-    N301->setChecked(settings.every30());
-    // One group: checking "analog" after "digital" unchecks "digital".
-    N10->setChecked(settings.digital());
-    N9->setChecked(settings.analog());
-    if (N10->isChecked())
-        SetDigitalView();
-    else
-        SetAnalogView();
+    showFace(); // the menu's ticks have followed the settings read
     ActivatedMark = 8;
     // From now on each change of a setting reaches the file within a second or two.
     settings.setPosition(pos());

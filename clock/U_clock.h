@@ -1,6 +1,6 @@
 // The clock's main window: the program itself. It owns the voice, the timers, the popup menu and
-// the picture buttons, keeps its position and switches in the clock settings file, and ends the
-// program when it closes.
+// the picture buttons, shows the clock's settings (ClockSettings) in its menu, face and
+// transparency and hands them its position, and ends the program when it closes.
 #pragma once
 
 #include "settings/QuietHours.h"
@@ -10,6 +10,7 @@
 #include <QWidget>
 
 #include <memory>
+#include <optional>
 
 class DoNotDisturb;
 class EllipseShape;
@@ -70,7 +71,7 @@ public:
     // time is the time when the speech starts. Asked while the clock is speaking (a speech lets
     // events through between its words), it is said after that speech, not inside it.
     void SayTime(const QTime &time = QTime());
-    // The quarter, half and full hour, as the menu has them switched on; held back while the
+    // The quarter, half and full hour, as the settings have them switched on; held back while the
     // desktop is set to do-not-disturb, passed over in the quiet hours.
     void Timer3Timer();
     // What the announcements ask before they speak; none: they always speak.
@@ -79,6 +80,7 @@ public:
     // file (ClockSettings); off on a first start. They apply from the scheduler's next tick.
     const QuietHours &quietHours() const;
     void setQuietHours(const QuietHours &hours);
+    // Switches the announcement of the menu item `Sender` (N151, N301, N8) over, in the settings.
     void N151Click(QObject *Sender);
 
     // Recolours a picture button's picture in place (1, 2: exchange green and blue; 3, 4: invert).
@@ -92,6 +94,8 @@ public:
     // Faces.
     void SetDigitalView();
     void SetAnalogView();
+    // Choose the face in the settings (ClockSettings::chooseFace), which the window then shows,
+    // also when it is shown already.
     void N10Click(QObject *Sender);
     void N9Click(QObject *Sender);
     void Timer1Timer();
@@ -112,13 +116,13 @@ public:
     // managers pass over it when they give the focus to another window, so it takes it itself.
     void bringForward();
 
-    // Transparency of the whole window, set from the options dialog: off at level 170 at every
-    // start and never stored. While on, the window is drawn with the opacity AlphaBlendValue / 255
-    // (255 opaque). Where the window system cannot blend (Wayland, X11 without a compositor) both
-    // values are still kept and nothing shows.
-    bool AlphaBlend() const { return m_alphaBlend; }
+    // Transparency of the whole window, set from the options dialog and kept with the settings
+    // (ClockSettings::alphaBlend): off at level 170 at every start and never stored. While on, the
+    // window is drawn with the opacity AlphaBlendValue / 255 (255 opaque). Where the window system
+    // cannot blend (Wayland, X11 without a compositor) both values are still kept and nothing shows.
+    bool AlphaBlend() const;
     void setAlphaBlend(bool on);
-    quint8 AlphaBlendValue() const { return m_alphaBlendValue; }
+    quint8 AlphaBlendValue() const;
     void setAlphaBlendValue(quint8 value);
 
     // Life cycle.
@@ -163,6 +167,10 @@ private:
     // once a minute, when the minute shown changes, so that a screen reader is not kept busy.
     void nameTime(const QString &hoursMinutes);
     void sayHoursMinutes(const QTime &time, QObject *Sender);
+    // The menu's ticks, the face once one is shown and the transparency, as the settings have them.
+    void showSettings();
+    // The settings' face, shown anew.
+    void showFace();
     void becomeUp();
 
     std::unique_ptr<VoicePlayer> m_voice;
@@ -175,8 +183,9 @@ private:
     const DoNotDisturb *m_doNotDisturb = nullptr;
     bool m_up = false;
     bool m_destroyed = false;
-    bool m_alphaBlend = false;
-    quint8 m_alphaBlendValue = 170;
+    std::optional<bool> m_dialShown; // the face shown, once one is: the dial or the readout
+    qreal m_opacity = 1.0;             // the window's opacity as last set
+    bool m_alphaBlendShown = false;
     // Dragging the window by hand where the window manager cannot.
     QPoint m_pressPos;
     bool m_pressed = false;

@@ -1,7 +1,6 @@
-// The options dialog: its controls, filling them from the clock, and the handlers that write back.
+// The options dialog: its controls, filling them from the settings, and the handlers that write back.
 #include "dialogs/U_Nastr.h"
 
-#include "clock/U_clock.h"
 #include "controls/ErrorBox.h"
 #include "controls/MaskEdit.h"
 #include "controls/SpeedButton.h"
@@ -9,8 +8,8 @@
 #include "desktop/DesktopWindow.h"
 #include "platform/HourMinute.h"
 #include "desktop/PngFile.h"
+#include "settings/ClockSettings.h"
 
-#include <QAction>
 #include <QCheckBox>
 #include <QKeyEvent>
 #include <QLabel>
@@ -50,9 +49,9 @@ std::optional<QTime> timeIn(const MaskEdit *box)
 
 } // namespace
 
-TF_Nastr::TF_Nastr(TF_clock *clock, QWidget *parent)
+TF_Nastr::TF_Nastr(ClockSettings &settings, QWidget *parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
-    , F_clock(clock)
+    , m_settings(settings)
 {
     setObjectName(QStringLiteral("F_Nastr"));
     setWindowTitle(QStringLiteral("           Настройки"));
@@ -132,51 +131,64 @@ TF_Nastr::TF_Nastr(TF_clock *clock, QWidget *parent)
 
 void TF_Nastr::FormCreate()
 {
-    TrackBar1->setValue(std::clamp(int(F_clock->AlphaBlendValue()), LevelMin, LevelMax));
+    showSettings();
+    connect(&m_settings, &ClockSettings::changed, this, [this] { ErrorBox::guard([&] { showSettings(); }); });
+}
+
+void TF_Nastr::showSettings()
+{
+    // The level first: a level below the bar's stays in the settings until the bar is moved.
+    const int level = std::clamp(int(m_settings.alphaBlendValue()), LevelMin, LevelMax);
+    if (TrackBar1->value() != level)
+        TrackBar1->setValue(level);
     // Ticking it enables the track bar through its handler; it is disabled as designed otherwise.
-    CheckBox4->setChecked(F_clock->AlphaBlend());
-    CheckBox1->setChecked(F_clock->N151->isChecked());
-    CheckBox2->setChecked(F_clock->N301->isChecked());
-    CheckBox3->setChecked(F_clock->N8->isChecked());
-    const QuietHours &quiet = F_clock->quietHours();
-    MaskEdit1->setText(QuietHours::text(quiet.from));
-    MaskEdit2->setText(QuietHours::text(quiet.to));
+    CheckBox4->setChecked(m_settings.alphaBlend());
+    CheckBox1->setChecked(m_settings.every15());
+    CheckBox2->setChecked(m_settings.every30());
+    CheckBox3->setChecked(m_settings.everyHour());
+    const QuietHours &quiet = m_settings.quietHours();
+    for (MaskEdit *box : {MaskEdit1, MaskEdit2}) {
+        const QTime time = box == MaskEdit1 ? quiet.from : quiet.to;
+        // " 7:05" stays as typed: it is the time the settings have.
+        if (!box->hasFocus() && timeIn(box) != time)
+            box->setText(QuietHours::text(time));
+    }
     CheckBox5->setChecked(quiet.on);
     nameQuietHours();
     // The digital button is down as designed and cannot be raised from code: with neither face
     // checked it stays down.
-    SpeedButton1->setChecked(F_clock->N10->isChecked());
-    SpeedButton2->setChecked(F_clock->N9->isChecked());
+    SpeedButton1->setChecked(m_settings.digital());
+    SpeedButton2->setChecked(m_settings.analog());
 }
 
 void TF_Nastr::CheckBox1Click()
 {
-    F_clock->N151->setChecked(CheckBox1->isChecked());
+    m_settings.setEvery15(CheckBox1->isChecked());
 }
 
 void TF_Nastr::CheckBox2Click()
 {
-    F_clock->N301->setChecked(CheckBox2->isChecked());
+    m_settings.setEvery30(CheckBox2->isChecked());
 }
 
 void TF_Nastr::CheckBox3Click()
 {
-    F_clock->N8->setChecked(CheckBox3->isChecked());
+    m_settings.setEveryHour(CheckBox3->isChecked());
 }
 
 void TF_Nastr::CheckBox4Click()
 {
     TrackBar1->setEnabled(CheckBox4->isChecked());
-    F_clock->setAlphaBlend(CheckBox4->isChecked());
+    m_settings.setAlphaBlend(CheckBox4->isChecked());
 }
 
 void TF_Nastr::CheckBox5Click()
 {
     for (QWidget *w : std::initializer_list<QWidget *>{MaskEdit1, Label1, MaskEdit2})
         w->setEnabled(CheckBox5->isChecked());
-    QuietHours quiet = F_clock->quietHours();
+    QuietHours quiet = m_settings.quietHours();
     quiet.on = CheckBox5->isChecked();
-    F_clock->setQuietHours(quiet);
+    m_settings.setQuietHours(quiet);
 }
 
 void TF_Nastr::MaskEdit1Change(QObject *Sender)
@@ -184,9 +196,9 @@ void TF_Nastr::MaskEdit1Change(QObject *Sender)
     const std::optional<QTime> time = timeIn(static_cast<MaskEdit *>(Sender));
     if (!time)
         return;
-    QuietHours quiet = F_clock->quietHours();
+    QuietHours quiet = m_settings.quietHours();
     (Sender == MaskEdit1 ? quiet.from : quiet.to) = *time;
-    F_clock->setQuietHours(quiet);
+    m_settings.setQuietHours(quiet);
     nameQuietHours();
 }
 
@@ -194,30 +206,26 @@ void TF_Nastr::MaskEdit1Exit(QObject *Sender)
 {
     auto *box = static_cast<MaskEdit *>(Sender);
     if (!timeIn(box)) {
-        const QuietHours &quiet = F_clock->quietHours();
+        const QuietHours &quiet = m_settings.quietHours();
         box->setText(QuietHours::text(Sender == MaskEdit1 ? quiet.from : quiet.to));
     }
 }
 
 void TF_Nastr::nameQuietHours()
 {
-    const QuietHours &quiet = F_clock->quietHours();
+    const QuietHours &quiet = m_settings.quietHours();
     CheckBox5->setAccessibleName(QStringLiteral("Молчать с %1 до %2").arg(QuietHours::text(quiet.from), QuietHours::text(quiet.to)));
 }
 
 void TF_Nastr::TrackBar1Change()
 {
-    F_clock->setAlphaBlendValue(quint8(TrackBar1->value()));
+    m_settings.setAlphaBlendValue(quint8(TrackBar1->value()));
 }
 
-void TF_Nastr::SpeedButton1Click(QObject *Sender)
+void TF_Nastr::SpeedButton1Click(QObject *)
 {
-    F_clock->N10->setChecked(SpeedButton1->isChecked());
-    F_clock->N9->setChecked(SpeedButton2->isChecked());
-    if (F_clock->N10->isChecked())
-        F_clock->N10Click(Sender);
-    else
-        F_clock->N9Click(Sender);
+    // One of the two is down after a click; the clock shows the face even when it is shown already.
+    m_settings.chooseFace(SpeedButton2->isChecked());
 }
 
 void TF_Nastr::SpeedButton3Click()

@@ -1,5 +1,5 @@
 // The options dialog: the three announcement switches, the quiet hours, the choice of face and the
-// transparency of the clock's window, each written to the clock the moment it changes.
+// transparency of the clock's window, each written to the clock's settings the moment it changes.
 #pragma once
 
 #include <QDialog>
@@ -8,17 +8,17 @@ class MaskEdit;
 class QCheckBox;
 class QLabel;
 class QSlider;
+class ClockSettings;
 class SpeedButton;
-class TF_clock;
 
-// It keeps nothing of its own: created for each opening, it reads the clock's state, and there is
-// no cancel, so closing it in any way keeps every change.
+// It keeps nothing of its own: created for each opening, it shows the settings (and follows them
+// while open), and there is no cancel, so closing it in any way keeps every change.
 class TF_Nastr : public QDialog
 {
     Q_OBJECT
 
 public:
-    explicit TF_Nastr(TF_clock *F_clock, QWidget *parent = nullptr);
+    explicit TF_Nastr(ClockSettings &settings, QWidget *parent = nullptr);
 
     static constexpr int DesignWidth = 186;
     static constexpr int DesignHeight = 174;
@@ -26,17 +26,17 @@ public:
     static constexpr int LevelMax = 255;
 
     // Controls, in the order they were designed.
-    QCheckBox *CheckBox1; // every 15 minutes: N151
-    QCheckBox *CheckBox2; // every 30 minutes: N301
-    QCheckBox *CheckBox3; // every hour: N8
-    QCheckBox *CheckBox5; // quiet hours on: the clock's quietHours().on
+    QCheckBox *CheckBox1; // every 15 minutes: every15(), the menu's N151
+    QCheckBox *CheckBox2; // every 30 minutes: every30(), N301
+    QCheckBox *CheckBox3; // every hour: everyHour(), N8
+    QCheckBox *CheckBox5; // quiet hours on: quietHours().on
     MaskEdit *MaskEdit1;  // quiet from, "hh:mm"
     QLabel *Label1;       // "до"
     MaskEdit *MaskEdit2;  // quiet until
-    SpeedButton *SpeedButton1; // digital face: N10
-    SpeedButton *SpeedButton2; // analog face: N9
-    QCheckBox *CheckBox4; // transparency on: AlphaBlend
-    QSlider *TrackBar1;   // the level: AlphaBlendValue
+    SpeedButton *SpeedButton1; // digital face: digital(), N10
+    SpeedButton *SpeedButton2; // analog face: analog(), N9
+    QCheckBox *CheckBox4; // transparency on: alphaBlend()
+    QSlider *TrackBar1;   // the level: alphaBlendValue()
     SpeedButton *SpeedButton3; // ОК
 
     void FormCreate();
@@ -46,9 +46,9 @@ public:
     void CheckBox4Click();
     // Ticking it enables the two time boxes.
     void CheckBox5Click();
-    // A time box changed: a whole time of day reaches the clock at once, anything else waits.
+    // A time box changed: a whole time of day reaches the settings at once, anything else waits.
     void MaskEdit1Change(QObject *Sender);
-    // A time box left holding no time of day ("25:00") shows the clock's time again.
+    // A time box left holding no time of day ("25:00") shows the settings' time again.
     void MaskEdit1Exit(QObject *Sender);
     void TrackBar1Change();
     // Shared by both face buttons, after the click has put the pressed one down.
@@ -62,6 +62,8 @@ protected:
 private:
     // The tick's name for screen readers tells the hours in effect: "Молчать с 23:00 до 07:00".
     void nameQuietHours();
+    // The controls as the settings have them; a time box that has the focus is left to the user.
+    void showSettings();
 
-    TF_clock *F_clock;
+    ClockSettings &m_settings;
 };

@@ -40,31 +40,70 @@ void ClockSettings::load(const QPoint &defaultPosition)
 {
     m_writeTimer.stop();
     const IniFile ini(filePath());
-    m_position = QPoint(ini.ReadInteger(QStringLiteral("Posit_Form"), QStringLiteral("left"), defaultPosition.x()),
+    Values &v = m_values;
+    v.position = QPoint(ini.ReadInteger(QStringLiteral("Posit_Form"), QStringLiteral("left"), defaultPosition.x()),
                         ini.ReadInteger(QStringLiteral("Posit_Form"), QStringLiteral("Top"), defaultPosition.y()));
-    m_everyHour = ini.ReadBool(QStringLiteral("Check_alarm"), QStringLiteral("1_"), true);
-    m_every15 = ini.ReadBool(QStringLiteral("Check_alarm"), QStringLiteral("15_"), true);
-    m_every30 = ini.ReadBool(QStringLiteral("Check_alarm"), QStringLiteral("30_"), true);
-    m_digital = ini.ReadBool(QStringLiteral("Check_digital"), QStringLiteral("digital"), true);
-    m_analog = ini.ReadBool(QStringLiteral("Check_digital"), QStringLiteral("analog"), false);
-    const int minutes = ini.ReadInteger(QStringLiteral("Snooze"), QStringLiteral("Minutes"), m_snoozeMinutes);
+    v.everyHour = ini.ReadBool(QStringLiteral("Check_alarm"), QStringLiteral("1_"), true);
+    v.every15 = ini.ReadBool(QStringLiteral("Check_alarm"), QStringLiteral("15_"), true);
+    v.every30 = ini.ReadBool(QStringLiteral("Check_alarm"), QStringLiteral("30_"), true);
+    v.digital = ini.ReadBool(QStringLiteral("Check_digital"), QStringLiteral("digital"), true);
+    v.analog = ini.ReadBool(QStringLiteral("Check_digital"), QStringLiteral("analog"), false);
+    const int minutes = ini.ReadInteger(QStringLiteral("Snooze"), QStringLiteral("Minutes"), v.snoozeMinutes);
     if (offered(minutes))
-        m_snoozeMinutes = minutes;
-    m_snoozeMinutesInFile = m_snoozeMinutes;
-    m_quietHours = QuietHours::read(ini);
-    m_quietHoursInFile = m_quietHours;
+        v.snoozeMinutes = minutes;
+    m_snoozeMinutesInFile = v.snoozeMinutes;
+    v.quietHours = QuietHours::read(ini);
+    m_quietHoursInFile = v.quietHours;
     m_loaded = true;
     m_dirty = false;
     m_failed = false;
+    // Both faces set: the analog one is taken, as the menu's group takes it, and the file gets
+    // what the menu shows.
+    if (v.digital && v.analog) {
+        v.digital = false;
+        keepChange();
+    }
+    Q_EMIT changed();
+}
+
+void ClockSettings::restoreDefaults()
+{
+    m_values = Values();
+    Q_EMIT changed();
+}
+
+void ClockSettings::setFace(bool digital, bool analog)
+{
+    if (digital && analog)
+        digital = false;
+    if (digital == m_values.digital && analog == m_values.analog)
+        return;
+    m_values.digital = digital;
+    m_values.analog = analog;
+    keepChange();
+    Q_EMIT changed();
+}
+
+void ClockSettings::chooseFace(bool analog)
+{
+    const bool changes = m_values.digital == analog || m_values.analog != analog;
+    m_values.digital = !analog;
+    m_values.analog = analog;
+    // The face is shown before anything else hears of the change.
+    Q_EMIT faceChosen();
+    if (changes) {
+        keepChange();
+        Q_EMIT changed();
+    }
 }
 
 void ClockSettings::setSnoozeMinutes(int minutes)
 {
     if (offered(minutes))
-        change(m_snoozeMinutes, minutes);
+        change(m_values.snoozeMinutes, minutes);
 }
 
-void ClockSettings::changed()
+void ClockSettings::keepChange()
 {
     if (!m_loaded)
         return;
@@ -105,26 +144,26 @@ void ClockSettings::write()
 {
     IniFile ini(filePath());
     IniFile::Batch batch(ini); // one rewrite of the file, not one per key
-    ini.WriteInteger(QStringLiteral("Posit_Form"), QStringLiteral("left"), m_position.x());
-    ini.WriteInteger(QStringLiteral("Posit_Form"), QStringLiteral("Top"), m_position.y());
-    ini.WriteBool(QStringLiteral("Check_alarm"), QStringLiteral("1_"), m_everyHour);
-    ini.WriteBool(QStringLiteral("Check_alarm"), QStringLiteral("15_"), m_every15);
-    ini.WriteBool(QStringLiteral("Check_alarm"), QStringLiteral("30_"), m_every30);
-    ini.WriteBool(QStringLiteral("Check_digital"), QStringLiteral("analog"), m_analog);
-    ini.WriteBool(QStringLiteral("Check_digital"), QStringLiteral("digital"), m_digital);
+    ini.WriteInteger(QStringLiteral("Posit_Form"), QStringLiteral("left"), m_values.position.x());
+    ini.WriteInteger(QStringLiteral("Posit_Form"), QStringLiteral("Top"), m_values.position.y());
+    ini.WriteBool(QStringLiteral("Check_alarm"), QStringLiteral("1_"), m_values.everyHour);
+    ini.WriteBool(QStringLiteral("Check_alarm"), QStringLiteral("15_"), m_values.every15);
+    ini.WriteBool(QStringLiteral("Check_alarm"), QStringLiteral("30_"), m_values.every30);
+    ini.WriteBool(QStringLiteral("Check_digital"), QStringLiteral("analog"), m_values.analog);
+    ini.WriteBool(QStringLiteral("Check_digital"), QStringLiteral("digital"), m_values.digital);
     // Only once another length was chosen: the file is left as it was otherwise.
-    const bool snooze = m_snoozeMinutes != m_snoozeMinutesInFile;
+    const bool snooze = m_values.snoozeMinutes != m_snoozeMinutesInFile;
     if (snooze)
-        ini.WriteInteger(QStringLiteral("Snooze"), QStringLiteral("Minutes"), m_snoozeMinutes);
+        ini.WriteInteger(QStringLiteral("Snooze"), QStringLiteral("Minutes"), m_values.snoozeMinutes);
     // A section of its own, which earlier versions pass over; written only once changed, so
     // that a file without it stays as it was.
-    const bool quiet = m_quietHours != m_quietHoursInFile;
+    const bool quiet = m_values.quietHours != m_quietHoursInFile;
     if (quiet)
-        m_quietHours.write(ini);
+        m_values.quietHours.write(ini);
     batch.commit();
     m_dirty = false;
     if (snooze)
-        m_snoozeMinutesInFile = m_snoozeMinutes;
+        m_snoozeMinutesInFile = m_values.snoozeMinutes;
     if (quiet)
-        m_quietHoursInFile = m_quietHours;
+        m_quietHoursInFile = m_values.quietHours;
 }

@@ -1,6 +1,7 @@
-// The values of the clock's settings file (lum_Clock.INI) with one owner for the whole program:
-// the main window and the reminder box read and change them here, and the file gets each change
-// within a second, so that a crash or a power cut loses none.
+// The clock's settings: every value of its settings file (lum_Clock.INI) and the window's
+// transparency, with one owner for the whole program. The menu, the options dialog and the
+// reminder box show them and change them here; the announcements read them here; the file gets
+// each change within a second, so that a crash or a power cut loses none.
 #pragma once
 
 #include "settings/QuietHours.h"
@@ -21,11 +22,14 @@ public:
 
     // The program's settings. Never destroyed: its timer may still be set when the program ends.
     static ClockSettings &instance();
+    // Settings of their own, with a first start's values (tests); they read and write the same
+    // file as the program's.
+    ClockSettings();
 
-    // Reads the file (a position wholly off every screen is the caller's to refuse). From then on
-    // every change is written WriteDelayMs later. Until then, and after close(), the values are
-    // kept in memory only: a clock that gave way to the one running never read them and never
-    // writes them.
+    // Reads the file (a position wholly off every screen is the caller's to refuse) and tells of
+    // it through changed. From then on every change is written WriteDelayMs later. Until then, and
+    // after close(), the values are kept in memory only: a clock that gave way to the one running
+    // never read them and never writes them.
     void load(const QPoint &defaultPosition);
     bool loaded() const { return m_loaded; }
     // At exit: writes the file once more, whatever changed or not (the keys the clock always
@@ -35,44 +39,76 @@ public:
     // Writes the file now if a change is waiting; a failure is reported once in the run, through
     // writeFailed.
     void writeNow();
+    // Back to a first start's values, in memory only, as a clock has them until it reads the
+    // file; tells of it through changed.
+    void restoreDefaults();
 
-    QPoint position() const { return m_position; }
-    void setPosition(const QPoint &position) { change(m_position, position); }
-    bool every15() const { return m_every15; }
-    void setEvery15(bool on) { change(m_every15, on); }
-    bool every30() const { return m_every30; }
-    void setEvery30(bool on) { change(m_every30, on); }
-    bool everyHour() const { return m_everyHour; }
-    void setEveryHour(bool on) { change(m_everyHour, on); }
-    // The two keys of the face, as the menu's two items are ticked.
-    bool digital() const { return m_digital; }
-    void setDigital(bool on) { change(m_digital, on); }
-    bool analog() const { return m_analog; }
-    void setAnalog(bool on) { change(m_analog, on); }
+    QPoint position() const { return m_values.position; }
+    void setPosition(const QPoint &position) { change(m_values.position, position); }
+    bool every15() const { return m_values.every15; }
+    void setEvery15(bool on) { change(m_values.every15, on); }
+    bool every30() const { return m_values.every30; }
+    void setEvery30(bool on) { change(m_values.every30, on); }
+    bool everyHour() const { return m_values.everyHour; }
+    void setEveryHour(bool on) { change(m_values.everyHour, on); }
+    // The face's two keys, as the menu's two items are ticked: one of them, or neither. Both set
+    // are taken as the analog one, as the menu's group and the file's reader take them.
+    bool digital() const { return m_values.digital; }
+    bool analog() const { return m_values.analog; }
+    void setFace(bool digital, bool analog);
+    // The face shown: the dial unless only the digital key is set.
+    bool showsDial() const { return m_values.analog || !m_values.digital; }
+    // A face chosen from the menu or the options dialog: set, and told through faceChosen even
+    // when it is the one already set, so that the clock shows it anew.
+    void chooseFace(bool analog);
     // The lengths the reminder box offers to put a reminder off by, in minutes.
     static constexpr int SnoozeChoices[] = {5, 10, 15, 30, 60};
     // The reminder box's snooze length: one of SnoozeChoices; another is not taken.
-    int snoozeMinutes() const { return m_snoozeMinutes; }
+    int snoozeMinutes() const { return m_values.snoozeMinutes; }
     void setSnoozeMinutes(int minutes);
-    const QuietHours &quietHours() const { return m_quietHours; }
-    void setQuietHours(const QuietHours &hours) { change(m_quietHours, hours); }
+    const QuietHours &quietHours() const { return m_values.quietHours; }
+    void setQuietHours(const QuietHours &hours) { change(m_values.quietHours, hours); }
+    // The window's transparency, set in the options dialog: while on, the window is drawn with the
+    // opacity alphaBlendValue / 255 (255 opaque). Never written: off at level 170 at every start.
+    bool alphaBlend() const { return m_values.alphaBlend; }
+    void setAlphaBlend(bool on) { change(m_values.alphaBlend, on, false); }
+    quint8 alphaBlendValue() const { return m_values.alphaBlendValue; }
+    void setAlphaBlendValue(quint8 level) { change(m_values.alphaBlendValue, level, false); }
 
 Q_SIGNALS:
+    // A value changed (or all were read, or set back to a first start's): whatever shows them
+    // shows them again. Not sent for a value set to what it was.
+    void changed();
+    // chooseFace() was called; comes before the changed it may bring.
+    void faceChosen();
     // The file could not be written (the first time in the run only): the message to show.
     void writeFailed(const QString &message);
 
 private:
-    ClockSettings();
+    // A first start's values.
+    struct Values
+    {
+        QPoint position;
+        bool every15 = true, every30 = true, everyHour = true;
+        bool digital = true, analog = false;
+        int snoozeMinutes = 10;
+        QuietHours quietHours;
+        bool alphaBlend = false;
+        quint8 alphaBlendValue = 170;
+    };
 
+    // A value kept in the file is written WriteDelayMs after its change; the others stay in memory.
     template<typename T>
-    void change(T &value, const T &to)
+    void change(T &value, const T &to, bool kept = true)
     {
         if (value == to)
             return;
         value = to;
-        changed();
+        if (kept)
+            keepChange();
+        Q_EMIT changed();
     }
-    void changed();
+    void keepChange();
     // Throws PlatformError when the file cannot be written.
     void write();
 
@@ -80,11 +116,7 @@ private:
     bool m_loaded = false;
     bool m_dirty = false;
     bool m_failed = false; // a write in this run failed and was reported: not again
-    QPoint m_position;
-    bool m_every15 = true, m_every30 = true, m_everyHour = true;
-    bool m_digital = true, m_analog = false;
-    int m_snoozeMinutes = 10;
+    Values m_values;
     int m_snoozeMinutesInFile = 10; // as the file has it: written only once another was chosen
-    QuietHours m_quietHours;
     QuietHours m_quietHoursInFile;  // as the file has them: a file without [Quiet] keeps none
 };

@@ -10,6 +10,7 @@
 #include "controls/ErrorBox.h"
 #include "controls/MarginMenu.h"
 #include "dialogs/U_Nastr.h"
+#include "settings/ClockSettings.h"
 #include "dialogs/Unit2.h"
 #include "desktop/DesignFonts.h"
 #include "platform/TimeSource.h"
@@ -116,7 +117,7 @@ private Q_SLOTS:
     {
         RecordingPlayer player;
         TF_clock clock(&player);
-        TF_Nastr options(&clock);
+        TF_Nastr options(ClockSettings::instance(), &clock);
         options.show();
         check(QStringLiteral("options"), &options);
         TForm2 about;

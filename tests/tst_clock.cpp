@@ -13,6 +13,7 @@
 #include "platform/PlatformError.h"
 #include "platform/Rounding.h"
 #include "platform/TimeSource.h"
+#include "settings/ClockSettings.h"
 #include "RecordingPlayer.h"
 #include "TestKit.h"
 
@@ -29,6 +30,7 @@
 #include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QWindow>
 
 #include <algorithm>
 
@@ -593,6 +595,58 @@ private Q_SLOTS:
         QCOMPARE(clock.N151->isChecked(), checks[0] == u'1');
     }
 
+    // The menu's ticks, the face, the transparency and the announcements follow the settings,
+    // whoever changes them; a tick from the menu is a setting. A clock starts from a first start's
+    // values until it reads the file, whatever an earlier clock left.
+    void followsTheSettings()
+    {
+        ClockSettings &settings = ClockSettings::instance();
+        settings.setEvery15(false);
+        settings.setFace(false, true);
+        RecordingPlayer player;
+        TF_clock clock(&player);
+        QVERIFY(settings.every15() && settings.digital());
+        QVERIFY(clock.N151->isChecked() && clock.N10->isChecked() && !clock.N9->isChecked());
+        clock.show();
+        const auto checks = [&clock] {
+            QString got;
+            for (QAction *a : {clock.N151, clock.N301, clock.N8, clock.N10, clock.N9})
+                got += a->isChecked() ? u'1' : u'0';
+            return got;
+        };
+
+        settings.setEvery15(false);
+        settings.setEvery30(false);
+        QCOMPARE(checks(), QStringLiteral("00110"));
+        setNow(at("12:30:05"));
+        clock.Timer3Timer();
+        QCOMPARE(player.pieces().size(), 0);
+        clock.N301->trigger();
+        QVERIFY(settings.every30());
+        clock.Timer3Timer();
+        QVERIFY(!player.pieces().isEmpty());
+
+        settings.setFace(false, true);
+        QCOMPARE(checks(), QStringLiteral("01101"));
+        QCOMPARE(clock.size(), QSize(187, 132));
+        QVERIFY(clock.Timer4->isActive() && !clock.Timer1->isActive());
+        settings.setFace(false, false); // neither ticked: the dial stays
+        QCOMPARE(checks(), QStringLiteral("01100"));
+        QCOMPARE(clock.size(), QSize(187, 132));
+        settings.setFace(true, false);
+        QCOMPARE(checks(), QStringLiteral("01110"));
+        QCOMPARE(clock.size(), QSize(187, 40));
+        QVERIFY(clock.Timer1->isActive() && !clock.Timer4->isActive());
+
+        settings.setAlphaBlendValue(100);
+        QCOMPARE(clock.windowHandle()->opacity(), 1.0);
+        settings.setAlphaBlend(true);
+        QCOMPARE(clock.windowHandle()->opacity(), 100 / 255.0);
+        QVERIFY(clock.AlphaBlend());
+        settings.setAlphaBlend(false);
+        QCOMPARE(clock.windowHandle()->opacity(), 1.0);
+    }
+
     // The menu's items in order, a separator as "-": the keyboard reaches each by its place.
     void menuItems()
     {
@@ -671,7 +725,7 @@ private Q_SLOTS:
             clock.show();
             clock.move(33, 44);
             clock.N301->setChecked(false);
-            clock.N9->setChecked(true);
+            clock.N9->trigger();
         }
         QFile f(settingsPath());
         QVERIFY(f.open(QIODevice::ReadOnly));
@@ -738,7 +792,7 @@ private Q_SLOTS:
                 else if (what == u"every15")
                     clock.N151->setChecked(false);
                 else if (what == u"analog")
-                    clock.N9->setChecked(true);
+                    clock.N9->trigger();
                 else if (what == u"move")
                     clock.move(33, 44);
                 else if (what == u"snooze")

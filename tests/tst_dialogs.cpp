@@ -12,6 +12,7 @@
 #include "dialogs/Unit2.h"
 #include "desktop/ShellOpen.h"
 #include "platform/TimeSource.h"
+#include "settings/ClockSettings.h"
 #include "RecordingPlayer.h"
 
 #include <QAccessible>
@@ -189,7 +190,7 @@ private Q_SLOTS:
         const QSize face = clock->size();
         const qreal opacity = opacityOf(*clock);
 
-        TF_Nastr dlg(clock.get(), clock.get());
+        TF_Nastr dlg(ClockSettings::instance(), clock.get());
         QTEST(ticks(dlg), "ticked");
         QTEST(dlg.SpeedButton2->isChecked(), "analogDown");
         QCOMPARE(dlg.SpeedButton1->isChecked(), !dlg.SpeedButton2->isChecked());
@@ -211,7 +212,7 @@ private Q_SLOTS:
         auto clock = startClock();
         QCOMPARE(opacityOf(*clock), 1.0);
         {
-            TF_Nastr dlg(clock.get(), clock.get());
+            TF_Nastr dlg(ClockSettings::instance(), clock.get());
             dlg.show();
             dlg.CheckBox4->click();
             QVERIFY(dlg.TrackBar1->isEnabled());
@@ -239,13 +240,13 @@ private Q_SLOTS:
             QCOMPARE(opacityOf(*clock), 254 / 255.0);
         }
         {
-            TF_Nastr dlg(clock.get(), clock.get());
+            TF_Nastr dlg(ClockSettings::instance(), clock.get());
             QCOMPARE(dlg.TrackBar1->value(), 254);
             dlg.CheckBox4->click();
             QCOMPARE(opacityOf(*clock), 1.0);
         }
         {
-            TF_Nastr dlg(clock.get(), clock.get());
+            TF_Nastr dlg(ClockSettings::instance(), clock.get());
             QCOMPARE(dlg.TrackBar1->value(), 254);
             QVERIFY(!dlg.TrackBar1->isEnabled());
             QVERIFY(!dlg.CheckBox4->isChecked());
@@ -274,7 +275,7 @@ private Q_SLOTS:
         QFETCH(bool, startAnalog);
         QFETCH(bool, pressAnalog);
         const auto clock = startClock(startAnalog ? "[Check_digital]\nanalog=1\ndigital=0\n" : "");
-        TF_Nastr dlg(clock.get(), clock.get());
+        TF_Nastr dlg(ClockSettings::instance(), clock.get());
         dlg.show();
         clock->resize(50, 50); // not the size of either face
         QTest::mouseClick(pressAnalog ? dlg.SpeedButton2 : dlg.SpeedButton1, Qt::LeftButton);
@@ -294,7 +295,7 @@ private Q_SLOTS:
     {
         const auto clock = startClock("[Check_digital]\nanalog=0\ndigital=0\n");
         QCOMPARE(clock->size(), QSize(187, 132)); // the analog face is shown
-        TF_Nastr dlg(clock.get(), clock.get());
+        TF_Nastr dlg(ClockSettings::instance(), clock.get());
         dlg.show();
         QVERIFY(dlg.SpeedButton1->isChecked());
         QVERIFY(!clock->N10->isChecked() && !clock->N9->isChecked());
@@ -317,7 +318,7 @@ private Q_SLOTS:
         const auto clock = startClock();
         const QList<QAction *> items = {clock->N151, clock->N301, clock->N8};
         {
-            TF_Nastr dlg(clock.get(), clock.get());
+            TF_Nastr dlg(ClockSettings::instance(), clock.get());
             dlg.show();
             const QList<QCheckBox *> boxes = {dlg.CheckBox1, dlg.CheckBox2, dlg.CheckBox3};
             boxes[which]->click();
@@ -326,7 +327,7 @@ private Q_SLOTS:
         }
         items[which]->trigger(); // checked again from the menu
         QVERIFY(items[which]->isChecked());
-        TF_Nastr dlg(clock.get(), clock.get());
+        TF_Nastr dlg(ClockSettings::instance(), clock.get());
         QCOMPARE(ticks(dlg), QStringLiteral("111"));
     }
 
@@ -340,7 +341,7 @@ private Q_SLOTS:
         QuietHours quiet;
         quiet.on = true; // and the time boxes only while the quiet hours are on
         clock->setQuietHours(quiet);
-        TF_Nastr dlg(clock.get(), clock.get());
+        TF_Nastr dlg(ClockSettings::instance(), clock.get());
         dlg.show();
         QApplication::setActiveWindow(&dlg);
         QVERIFY(QTest::qWaitForWindowActive(&dlg));
@@ -407,7 +408,7 @@ private Q_SLOTS:
         QuietHours quiet;
         quiet.on = true;
         clock->setQuietHours(quiet);
-        TF_Nastr dlg(clock.get(), clock.get());
+        TF_Nastr dlg(ClockSettings::instance(), clock.get());
         dlg.show();
         QApplication::setActiveWindow(&dlg);
         QVERIFY(QTest::qWaitForWindowActive(&dlg));
@@ -449,7 +450,7 @@ private Q_SLOTS:
         {
             const auto clock = startClock("[Posit_Form]\nleft=10\nTop=20\n" + section);
             QCOMPARE(quietKept(*clock), quiet);
-            TF_Nastr dlg(clock.get(), clock.get());
+            TF_Nastr dlg(ClockSettings::instance(), clock.get());
             QCOMPARE(quietShown(dlg), quiet);
             const bool on = quiet.startsWith(u'1');
             QCOMPARE(dlg.MaskEdit1->isEnabled(), on);
@@ -468,7 +469,7 @@ private Q_SLOTS:
     {
         auto clock = startClock();
         {
-            TF_Nastr dlg(clock.get(), clock.get());
+            TF_Nastr dlg(ClockSettings::instance(), clock.get());
             dlg.show();
             QApplication::setActiveWindow(&dlg);
             QVERIFY(QTest::qWaitForWindowActive(&dlg));
@@ -492,7 +493,7 @@ private Q_SLOTS:
             dlg.close();
         }
         {
-            TF_Nastr dlg(clock.get(), clock.get());
+            TF_Nastr dlg(ClockSettings::instance(), clock.get());
             QCOMPARE(quietShown(dlg), QStringLiteral("1 22:30 06:15"));
         }
         clock.reset();
@@ -501,7 +502,7 @@ private Q_SLOTS:
         clock = restartClock();
         QCOMPARE(quietKept(*clock), QStringLiteral("1 22:30 06:15"));
         {
-            TF_Nastr dlg(clock.get(), clock.get());
+            TF_Nastr dlg(ClockSettings::instance(), clock.get());
             QCOMPARE(quietShown(dlg), QStringLiteral("1 22:30 06:15"));
             dlg.CheckBox5->click(); // off again: the times stay
             QCOMPARE(quietKept(*clock), QStringLiteral("0 22:30 06:15"));
@@ -509,6 +510,48 @@ private Q_SLOTS:
         }
         clock.reset();
         QVERIFY2(readSettings().contains(QStringLiteral("[Quiet]\nOn=0\nFrom=22:30\nTo=06:15\n")), qPrintable(readSettings()));
+    }
+
+    // The dialog needs the settings alone: it writes each change there and follows theirs while
+    // open, leaving a time box that is being typed in to the user.
+    void followsTheSettingsAlone()
+    {
+        ClockSettings settings;
+        TF_Nastr dlg(settings);
+        dlg.show();
+        QApplication::setActiveWindow(&dlg);
+        QVERIFY(QTest::qWaitForWindowActive(&dlg));
+        QCOMPARE(ticks(dlg), QStringLiteral("111"));
+        dlg.CheckBox2->click();
+        QVERIFY(!settings.every30());
+        QTest::mouseClick(dlg.SpeedButton2, Qt::LeftButton);
+        QVERIFY(settings.analog() && !settings.digital());
+        dlg.CheckBox4->click();
+        QTest::keyClick(dlg.TrackBar1, Qt::Key_Home);
+        QVERIFY(settings.alphaBlend());
+        QCOMPARE(int(settings.alphaBlendValue()), 30);
+
+        settings.setEvery15(false);
+        settings.setEvery30(true);
+        QCOMPARE(ticks(dlg), QStringLiteral("011"));
+        settings.setFace(true, false);
+        QVERIFY(dlg.SpeedButton1->isChecked() && !dlg.SpeedButton2->isChecked());
+        settings.setAlphaBlend(false);
+        settings.setAlphaBlendValue(200);
+        QVERIFY(!dlg.CheckBox4->isChecked() && !dlg.TrackBar1->isEnabled());
+        QCOMPARE(dlg.TrackBar1->value(), 200);
+        settings.setQuietHours({true, QTime(1, 0), QTime(2, 0)});
+        QCOMPARE(quietShown(dlg), QStringLiteral("1 01:00 02:00"));
+        QCOMPARE(dlg.CheckBox5->accessibleName(), QStringLiteral("Молчать с 01:00 до 02:00"));
+
+        type(dlg.MaskEdit2, "03");
+        const QString typed = dlg.MaskEdit2->Text();
+        settings.setQuietHours({true, QTime(1, 30), QTime(2, 0)});
+        QCOMPARE(dlg.MaskEdit1->Text(), QStringLiteral("01:30"));
+        QCOMPARE(dlg.MaskEdit2->Text(), typed);
+        QTest::keyClicks(dlg.MaskEdit2, QStringLiteral("15"));
+        QCOMPARE(settings.quietHours(), (QuietHours{true, QTime(1, 30), QTime(3, 15)}));
+        dlg.close(); // as the clock's opening ends: the time box is left before the dialog goes
     }
 
     // --- The about box -------------------------------------------------------------------------

@@ -20,7 +20,7 @@ MAY_INCLUDE = {
     "schedule": {"platform"},  # the alarm model: records, file, reminders' state, snoozes
     "desktop": {"platform"},  # the window system's services
     "controls": {"platform", "desktop"},  # stand-in controls: no sound, no windows, no model
-    "dialogs": {"platform", "desktop", "controls", "settings", "clock"},  # FIXME: the settings, never the clock's window
+    "dialogs": {"platform", "desktop", "controls", "settings"},  # the settings, never the clock's window
     "alarms": {"platform", "desktop", "controls", "settings", "schedule", "sound"},  # never the clock
     "clock": {"platform", "desktop", "controls", "settings", "speech", "sound", "dialogs"},  # never the alarms
 }
