@@ -3,8 +3,11 @@
 // following the file when another writer changes it.
 #include "schedule/AlarmFile.h"
 #include "schedule/ReminderState.h"
+#include "schedule/AlarmSchedule.h"
 #include "schedule/Reminder.h"
+#include "platform/SecondTimer.h"
 #include "schedule/TAlarm.h"
+#include "AlarmWindow.h"
 #include "alarms/U_alarm.h"
 #include "alarms/U_frame_main.h"
 #include "alarms/U_settings.h"
@@ -59,6 +62,18 @@ class TestAlarmList : public QObject
     QTemporaryDir m_config;
     QStringList m_errors;
     QStringList m_reminders;
+    QList<Reminder::Source> m_sources;
+    QList<bool> m_sounds;
+
+    // Notes each reminder the schedule gives.
+    std::function<void(const Reminder &)> remind()
+    {
+        return [this](const Reminder &r) {
+            m_reminders << r.text;
+            m_sources << r.source;
+            m_sounds << r.sound;
+        };
+    }
 
     QString alarmsPath() const { return m_config.path() + QStringLiteral("/tiktak/Alarms.ini"); }
     QString statePath() const { return m_config.path() + QStringLiteral("/state/tiktak/reminders"); }
@@ -68,7 +83,7 @@ class TestAlarmList : public QObject
 
     // A clock killed with kill -9 leaves the state file as it was last written: `form` goes, and
     // the file is put back as it was before.
-    void kill(std::unique_ptr<TForm1> &form)
+    void kill(std::unique_ptr<AlarmWindow> &form)
     {
         const QByteArray state = readBytes(statePath());
         form.reset();
@@ -130,17 +145,17 @@ private Q_SLOTS:
     {
         m_errors.clear();
         m_reminders.clear();
+        m_sources.clear();
+        m_sounds.clear();
         QFile::remove(alarmsPath());
         freshState(m_config.path() + QStringLiteral("/state"));
         ErrorBox::setSink([this](const QString &text) { m_errors << text; });
-        Reminder::setHandler([this](const QString &text, bool) { m_reminders << text; });
         setNow(QDateTime(QDate(2026, 12, 14), QTime(7, 5, 10))); // a Monday
     }
 
     void cleanup()
     {
         ErrorBox::setSink({});
-        Reminder::setHandler({});
         TimeSource::set({});
     }
 
@@ -153,32 +168,39 @@ private Q_SLOTS:
                     "[Alarm2]\nMessage=Второй\nTime=07:05\n"
                     "[Alarm3]\nMessage=Третий\nTime=07:05\n"
                     "[Alarm4]\nMessage=Позже\nTime=07:06\n");
-        TForm1 form;
-        TFrame3 &frame = *form.Frame31;
+        AlarmWindow w(remind());
+        TForm1 &form = w.form;
+        TFrame3 &frame = w.frame;
         QCOMPARE(lines(frame), (QStringList{"[x] 07:05Первый", "[x] 07:05Второй", "[x] 07:05Третий", "[x] 07:06Позже"}));
         QCOMPARE(frame.AlarmList->ItemIndex(), -1);
         QVERIFY(!frame.EditBtn->isEnabled() && !frame.DeleteBtn->isEnabled());
         QVERIFY(!form.isVisible());
-        QVERIFY(frame.Timer1->isActive());
-        QCOMPARE(frame.Timer1->interval(), 2000);
+        QVERIFY(w.schedule.checkTimer()->isActive());
+        QCOMPARE(w.schedule.checkTimer()->interval(), 2000);
 
         frame.AlarmList->setChecked(1, false);
-        frame.Timer1Timer();
-        frame.Timer1Timer();
+        w.schedule.check();
+        w.schedule.check();
         QCOMPARE(m_reminders, (QStringList{"07:05Первый", "07:05Третий"}));
 
-        // Unticked after its reminder, the second keeps Shown; ticked again later in the same
-        // minute it stays quiet, and the next due minute it reminds again.
+        // Ticked again in its minute, the second reminds; unticked after its reminder, it keeps
+        // that it was shown: ticked again later in the same minute it stays quiet, and the next
+        // due minute it reminds again.
         m_reminders.clear();
         frame.AlarmList->setChecked(1, true);
-        frame.AlarmList->Objects(1)->Shown = true;
-        frame.Timer1Timer();
-        QCOMPARE(m_reminders, QStringList{});
+        w.schedule.check();
+        QCOMPARE(m_reminders, QStringList{"07:05Второй"});
+        frame.AlarmList->setChecked(1, false);
+        w.schedule.check();
+        frame.AlarmList->setChecked(1, true);
+        w.schedule.check();
+        QCOMPARE(m_reminders, QStringList{"07:05Второй"});
+        m_reminders.clear();
         setNow(QDateTime(QDate(2026, 12, 14), QTime(7, 6, 0)));
-        frame.Timer1Timer();
+        w.schedule.check();
         QCOMPARE(m_reminders, QStringList{"07:06Позже"});
         setNow(QDateTime(QDate(2026, 12, 15), QTime(7, 5, 0)));
-        frame.Timer1Timer();
+        w.schedule.check();
         QCOMPARE(m_reminders, (QStringList{"07:06Позже", "07:05Первый", "07:05Второй", "07:05Третий"}));
     }
 
@@ -186,12 +208,13 @@ private Q_SLOTS:
     void hiddenWindowStillReminds()
     {
         writeAlarms("[Global Options]\nAlarmCount=1\n[Alarm1]\nMessage=Чай\nTime=07:05\nPlaySound=0\n");
-        TForm1 form;
+        AlarmWindow w(remind());
+        TForm1 &form = w.form;
         form.show();
-        form.Frame31->CloseBtn->click();
+        w.frame.CloseBtn->click();
         QVERIFY(!form.isVisible());
         QTRY_COMPARE_WITH_TIMEOUT(m_reminders, QStringList{"07:05Чай"}, 3000);
-        QVERIFY(form.Frame31->Timer1->isActive());
+        QVERIFY(w.schedule.checkTimer()->isActive());
     }
 
     // The checks run on the monotonic clock and the alarms on the local time: a clock set forward
@@ -223,7 +246,7 @@ private Q_SLOTS:
         running.start();
         QDateTime base = before; // the wall clock at running's start, in its zone
         TimeSource::set([&] { return base.addMSecs(running.elapsed()); });
-        TForm1 form;
+        AlarmWindow w(remind());
         QTest::qWait(2500); // a check or more on the old time
         QCOMPARE(m_reminders, QStringList{});
         if (asleepMs)
@@ -246,8 +269,9 @@ private Q_SLOTS:
                    "[Global Options]\nAlarmCount=2\n"
                    "[Alarm1]\nMessage=Планёрка\nTime=09:30\nPlaySound=0\nRecurring=9\n"
                    "[Alarm2]\nMessage=Врач\nTime=10:40\nPlaySound=1\nRecurring=8\nDate=21.12.2026\n");
-        TForm1 form;
-        TFrame3 &frame = *form.Frame31;
+        AlarmWindow w(remind());
+        TForm1 &form = w.form;
+        TFrame3 &frame = w.frame;
         form.show();
         QApplication::setActiveWindow(&form);
         QVERIFY(QTest::qWaitForWindowActive(&form));
@@ -298,8 +322,9 @@ private Q_SLOTS:
     // buttons take Return by themselves); Escape closes the window, only hiding it.
     void keyboard()
     {
-        TForm1 form;
-        TFrame3 &frame = *form.Frame31;
+        AlarmWindow w(remind());
+        TForm1 &form = w.form;
+        TFrame3 &frame = w.frame;
         form.show();
         QApplication::setActiveWindow(&form);
         QVERIFY(QTest::qWaitForWindowActive(&form));
@@ -314,8 +339,9 @@ private Q_SLOTS:
 
     void addEditDelete()
     {
-        TForm1 form;
-        TFrame3 &frame = *form.Frame31;
+        AlarmWindow w(remind());
+        TForm1 &form = w.form;
+        TFrame3 &frame = w.frame;
         form.show();
 
         answerEditor([](TSettingsForm &e) {
@@ -386,16 +412,16 @@ private Q_SLOTS:
     // reminder in that minute does not remind again.
     void addedDueNowReminds()
     {
-        TForm1 form;
-        TFrame3 &frame = *form.Frame31;
+        AlarmWindow w(remind());
+        TFrame3 &frame = w.frame;
         answerEditor([](TSettingsForm &e) { e.MessageEdit->setText(QStringLiteral("Сейчас")); });
         frame.NewBtn->click();
-        frame.Timer1Timer();
+        w.schedule.check();
         QCOMPARE(m_reminders, QStringList{"07:05Сейчас"});
         frame.AlarmList->setItemIndex(0);
         answerEditor([](TSettingsForm &e) { e.MessageEdit->setText(QStringLiteral("Снова")); });
         frame.EditBtn->click();
-        frame.Timer1Timer();
+        w.schedule.check();
         QCOMPARE(m_reminders, QStringList{"07:05Сейчас"});
     }
 
@@ -412,19 +438,19 @@ private Q_SLOTS:
         const QDateTime now(QDate(2026, 12, 14), QTime(8, 0, 0)); // a Monday
         writeBytes(statePath(), ReminderState::format(now.addDays(-7).addSecs(-7200)));
         setNow(now);
-        auto form = std::make_unique<TForm1>();
-        form->Frame31->Timer1Timer();
+        auto form = std::make_unique<AlarmWindow>(remind());
+        form->schedule.check();
         QCOMPARE(m_reminders, (QStringList{"07:05Чай\nПропущенное напоминание: сегодня в 07:05",
                                            "07:10Среда\nПропущенное напоминание: 09.12.2026 в 07:10",
                                            "09:00Потом\nПропущенное напоминание: вчера в 09:00"}));
         QCOMPARE(stateMoment(), now);
         setNow(now.addSecs(2));
-        form->Frame31->Timer1Timer();
+        form->schedule.check();
         QCOMPARE(m_reminders.size(), 3);
         kill(form);
         setNow(now.addSecs(60));
-        form = std::make_unique<TForm1>();
-        form->Frame31->Timer1Timer();
+        form = std::make_unique<AlarmWindow>(remind());
+        form->schedule.check();
         QCOMPARE(m_reminders.size(), 3);
         QCOMPARE(m_errors, QStringList{});
     }
@@ -462,8 +488,8 @@ private Q_SLOTS:
             writeBytes(statePath(), content);
         }
         setNow(now);
-        TForm1 form;
-        form.Frame31->Timer1Timer();
+        AlarmWindow w(remind());
+        w.schedule.check();
         QCOMPARE(m_reminders, QStringList{});
         QCOMPARE(m_errors, QStringList{});
         QCOMPARE(stateMoment(), now);
@@ -478,12 +504,12 @@ private Q_SLOTS:
         const QString blocker = m_config.path() + QStringLiteral("/blocked");
         writeBytes(blocker, "a file where the state folder should be");
         qputenv("XDG_STATE_HOME", QFile::encodeName(blocker));
-        TForm1 form;
-        form.Frame31->Timer1Timer();
+        AlarmWindow w(remind());
+        w.schedule.check();
         setNow(QDateTime(QDate(2026, 12, 14), QTime(7, 6, 0)));
-        form.Frame31->Timer1Timer();
+        w.schedule.check();
         answerEditor([](TSettingsForm &e) { e.TimeMaskEdit->setText(QStringLiteral("09:00")); });
-        form.Frame31->NewBtn->click();
+        w.frame.NewBtn->click();
         QCOMPARE(m_reminders, (QStringList{"07:05Чай", "07:06Обед"}));
         QCOMPARE(m_errors, QStringList{QStringLiteral("Unable to write to %1/tiktak/reminders: reminders due while the "
                                                       "clock is not running cannot be shown when it starts again.")
@@ -514,20 +540,20 @@ private Q_SLOTS:
         writeAlarms("[Global Options]\nAlarmCount=1\n[Alarm1]\nMessage=Чай\nTime=07:05\n");
         const QDate day(2026, 12, 14);
         setNow(QDateTime(day, QTime(7, 0)));
-        auto form = std::make_unique<TForm1>();
-        form->Frame31->Timer1Timer();
-        form->Frame31->AlarmList->setChecked(0, !silenced);
+        auto form = std::make_unique<AlarmWindow>(remind());
+        form->schedule.check();
+        form->frame.AlarmList->setChecked(0, !silenced);
         setNow(QDateTime(day, QTime(7, 5, 10)));
-        form->Frame31->Timer1Timer();
+        form->schedule.check();
         const QStringList shown = silenced ? QStringList{} : QStringList{"07:05Чай"};
         QCOMPARE(m_reminders, shown);
         setNow(killed);
-        form->Frame31->Timer1Timer();
+        form->schedule.check();
         kill(form);
         setNow(started);
-        form = std::make_unique<TForm1>();
-        QVERIFY(form->Frame31->AlarmList->Checked(0));
-        form->Frame31->Timer1Timer();
+        form = std::make_unique<AlarmWindow>(remind());
+        QVERIFY(form->frame.AlarmList->Checked(0));
+        form->schedule.check();
         QCOMPARE(m_reminders, shown);
     }
 
@@ -542,20 +568,20 @@ private Q_SLOTS:
         writeBytes(statePath(), ReminderState::format(handled));
         const QDateTime boot(QDate(2000, 1, 1), QTime(0, 0, 10));
         setNow(boot);
-        auto form = std::make_unique<TForm1>();
-        form->Frame31->Timer1Timer();
+        auto form = std::make_unique<AlarmWindow>(remind());
+        form->schedule.check();
         QCOMPARE(stateMoment(), handled);
         kill(form);
         setNow(boot.addSecs(30));
-        form = std::make_unique<TForm1>();
-        form->Frame31->Timer1Timer();
+        form = std::make_unique<AlarmWindow>(remind());
+        form->schedule.check();
         setNow(boot.addSecs(32));
-        form->Frame31->Timer1Timer();
+        form->schedule.check();
         QCOMPARE(m_reminders, QStringList{});
         QCOMPARE(stateMoment(), handled);
         const QDateTime setRight(QDate(2026, 12, 14), QTime(8, 0));
         setNow(setRight);
-        form->Frame31->Timer1Timer();
+        form->schedule.check();
         QCOMPARE(m_reminders, QStringList{"07:05Чай\nПропущенное напоминание: сегодня в 07:05"});
         QCOMPARE(stateMoment(), setRight);
         QCOMPARE(m_errors, QStringList{});
@@ -568,9 +594,9 @@ private Q_SLOTS:
         writeAlarms("[Global Options]\nAlarmCount=2\n"
                     "[Alarm1]\nMessage=Будни\nTime=07:05\nRecurring=9\n"
                     "[Alarm2]\nMessage=Выходные\nTime=07:05\nRecurring=10\n");
-        TForm1 form;
-        TFrame3 &frame = *form.Frame31;
-        frame.Timer1Timer(); // Monday 07:05:10
+        AlarmWindow w(remind());
+        TFrame3 &frame = w.frame;
+        w.schedule.check(); // Monday 07:05:10
         QCOMPARE(m_reminders, QStringList{"07:05Будни"});
 
         frame.AlarmList->setItemIndex(1);
@@ -592,7 +618,7 @@ private Q_SLOTS:
         // Asleep from Monday to Saturday's minute: Friday's late, Saturday's in time.
         m_reminders.clear();
         setNow(QDateTime(QDate(2026, 12, 19), QTime(7, 5, 20)));
-        frame.Timer1Timer();
+        w.schedule.check();
         QCOMPARE(m_reminders, (QStringList{"07:05Будни\nПропущенное напоминание: вчера в 07:05", "07:05Отдых"}));
         QCOMPARE(m_errors, QStringList{});
     }
@@ -651,13 +677,8 @@ private Q_SLOTS:
         QFETCH(QString, then);
         writeAlarms("[Global Options]\nAlarmCount=2\n"
                     "[Alarm1]\nMessage=Чай\nTime=07:05\n[Alarm2]\nMessage=Другой\nTime=09:00\n");
-        QList<Reminder::Source> sources;
-        QList<bool> sounds;
-        Reminder::setHandler([&](const QString &text, bool sound) {
-            m_reminders << text;
-            sounds << sound;
-            sources << Reminder::showing();
-        });
+        QList<Reminder::Source> &sources = m_sources;
+        QList<bool> &sounds = m_sounds;
         const QDate day(2026, 12, 14);
         const auto at = [&](int h, int m, int s) {
             const QDateTime t(day, QTime(h, m, s));
@@ -665,12 +686,12 @@ private Q_SLOTS:
             return t;
         };
         at(7, 5, 10);
-        auto form = std::make_unique<TForm1>();
-        TFrame3 *frame = form->Frame31;
-        frame->Timer1Timer();
+        auto form = std::make_unique<AlarmWindow>(remind());
+        TFrame3 *frame = &form->frame;
+        form->schedule.check();
         QCOMPARE(m_reminders, QStringList{"07:05Чай"});
         at(7, 5, 20);
-        QVERIFY(Reminder::snooze(sources.last(), 5));
+        form->schedule.snooze(sources.last(), 5);
         QCOMPARE(ReminderState(statePath()).readContent().snoozed.size(), 1);
         QCOMPARE(ReminderState(statePath()).readContent().snoozed.first().due, QDateTime(day, QTime(7, 10, 20)));
 
@@ -678,15 +699,15 @@ private Q_SLOTS:
         if (then == u"kill") {
             kill(form);
             at(7, 30, 0);
-            form = std::make_unique<TForm1>();
-            form->Frame31->Timer1Timer();
+            form = std::make_unique<AlarmWindow>(remind());
+            form->schedule.check();
             expected << "07:05Чай\nОтложено в 07:05\nПропущенное напоминание: сегодня в 07:10";
             QCOMPARE(m_reminders, expected);
             QVERIFY(ReminderState(statePath()).readContent().snoozed.isEmpty());
             kill(form);
             at(7, 31, 0);
-            form = std::make_unique<TForm1>();
-            form->Frame31->Timer1Timer();
+            form = std::make_unique<AlarmWindow>(remind());
+            form->schedule.check();
             QCOMPARE(m_reminders, expected);
             return;
         }
@@ -699,8 +720,8 @@ private Q_SLOTS:
         }
         if (then.contains(u"restart")) {
             form.reset();
-            form = std::make_unique<TForm1>();
-            frame = form->Frame31;
+            form = std::make_unique<AlarmWindow>(remind());
+            frame = &form->frame;
         }
         if (then.endsWith(u"delete")) {
             frame->AlarmList->setItemIndex(0);
@@ -709,11 +730,11 @@ private Q_SLOTS:
         }
         for (int s : {8, 10}) {
             at(7, 10, s);
-            frame->Timer1Timer();
+            form->schedule.check();
         }
         QCOMPARE(m_reminders, expected);
         at(7, 10, 22);
-        frame->Timer1Timer();
+        form->schedule.check();
         if (!comes) {
             QCOMPARE(m_reminders, expected);
             return;
@@ -725,12 +746,12 @@ private Q_SLOTS:
         QCOMPARE(sources.last().text, QStringLiteral("07:05Чай"));
         QVERIFY(ReminderState(statePath()).readContent().snoozed.isEmpty());
         at(7, 10, 24);
-        frame->Timer1Timer();
+        form->schedule.check();
         QCOMPARE(m_reminders.size(), expected.size());
         // Again.
-        QVERIFY(Reminder::snooze(sources.last(), 10));
+        form->schedule.snooze(sources.last(), 10);
         at(7, 20, 24);
-        frame->Timer1Timer();
+        form->schedule.check();
         expected << "07:05Чай\nОтложено в 07:10";
         QCOMPARE(m_reminders, expected);
         QCOMPARE(m_errors, QStringList{});
@@ -766,19 +787,15 @@ private Q_SLOTS:
                                   "[Alarm2]\nMessage=Чай\nTime=07:05\nPlaySound=0\n"
                                   "[Alarm3]\nMessage=Обед\nTime=07:05\nPlaySound=0\n";
         writeAlarms(alarms);
-        QList<Reminder::Source> sources;
-        Reminder::setHandler([&](const QString &text, bool) {
-            m_reminders << text;
-            sources << Reminder::showing();
-        });
+        QList<Reminder::Source> &sources = m_sources;
         const QDate day(2026, 12, 14);
         setNow(QDateTime(day, QTime(7, 5, 10)));
-        auto form = std::make_unique<TForm1>();
-        form->Frame31->Timer1Timer();
+        auto form = std::make_unique<AlarmWindow>(remind());
+        form->schedule.check();
         QCOMPARE(m_reminders, (QStringList{"07:05Чай", "07:05Чай", "07:05Обед"}));
-        QCOMPARE(sources[from].alarm, form->Frame31->AlarmList->Objects(from)->Id);
+        QCOMPARE(sources[from].alarm, form->frame.AlarmList->Objects(from)->Id);
         setNow(QDateTime(day, QTime(7, 5, 20)));
-        QVERIFY(Reminder::snooze(sources[from], 5));
+        form->schedule.snooze(sources[from], 5);
         const QString text = sources[from].text;
         m_reminders.clear();
         sources.clear();
@@ -790,28 +807,28 @@ private Q_SLOTS:
                 kill(form);
             } else if (step == u"restart") {
                 setNow(QDateTime(day, QTime(7, 6, 0)));
-                form = std::make_unique<TForm1>();
-                form->Frame31->Timer1Timer();
+                form = std::make_unique<AlarmWindow>(remind());
+                form->schedule.check();
             } else if (step == u"edit" && steps.value(++i) == u"file") {
                 // Another writer leaves only the third line: the two alike go.
                 writeAlarmsBy(true, "[Global Options]\nAlarmCount=1\n[Alarm1]\nMessage=Обед\nTime=07:05\nPlaySound=0\n");
                 if (form) {
-                    QTRY_COMPARE_WITH_TIMEOUT(form->Frame31->AlarmList->Count(), 1, 3000);
+                    QTRY_COMPARE_WITH_TIMEOUT(form->frame.AlarmList->Count(), 1, 3000);
                 }
                 comesFrom = comesFrom < 0 ? -1 : 0;
             } else if (step == u"untick") {
-                form->Frame31->AlarmList->setChecked(steps.value(++i).toInt(), false);
+                form->frame.AlarmList->setChecked(steps.value(++i).toInt(), false);
             } else if (step == u"delete") {
                 const int line = steps.value(++i).toInt();
-                form->Frame31->AlarmList->setItemIndex(line);
-                form->Frame31->DeleteBtn->click();
+                form->frame.AlarmList->setItemIndex(line);
+                form->frame.DeleteBtn->click();
                 if (comesFrom > line)
                     --comesFrom;
             }
         }
-        TFrame3 *frame = form->Frame31;
+        TFrame3 *frame = &form->frame;
         setNow(QDateTime(day, QTime(7, 10, 22)));
-        frame->Timer1Timer();
+        form->schedule.check();
         if (comesFrom < 0) {
             QCOMPARE(m_reminders, QStringList{});
             QVERIFY(ReminderState(statePath()).readContent().snoozed.isEmpty());
@@ -822,8 +839,8 @@ private Q_SLOTS:
         // Nothing of it comes after a restart either.
         kill(form);
         setNow(QDateTime(day, QTime(7, 30, 0)));
-        form = std::make_unique<TForm1>();
-        form->Frame31->Timer1Timer();
+        form = std::make_unique<AlarmWindow>(remind());
+        form->schedule.check();
         QCOMPARE(m_reminders.size(), comesFrom < 0 ? 0 : 1);
         QCOMPARE(m_errors, QStringList{});
     }
@@ -854,11 +871,7 @@ private Q_SLOTS:
         QFETCH(bool, restart);
         QFETCH(bool, comes);
         writeAlarms("[Global Options]\nAlarmCount=1\n[Alarm1]\nMessage=Чай\nTime=07:05\nPlaySound=0\n");
-        QList<Reminder::Source> sources;
-        Reminder::setHandler([&](const QString &text, bool) {
-            m_reminders << text;
-            sources << Reminder::showing();
-        });
+        QList<Reminder::Source> &sources = m_sources;
         // A wall clock and a real clock of the test's own, moved apart.
         QDateTime wall(QDate(2026, 12, 14), QTime(7, 5, 10));
         qint64 real = 1000000;
@@ -867,13 +880,13 @@ private Q_SLOTS:
             TimeSource::setElapsed([&real] { return real; });
         };
         install();
-        auto form = std::make_unique<TForm1>();
-        form->Frame31->Timer1Timer();
+        auto form = std::make_unique<AlarmWindow>(remind());
+        form->schedule.check();
         QCOMPARE(m_reminders, QStringList{"07:05Чай"});
-        QVERIFY(Reminder::snooze(sources.last(), 5));
+        form->schedule.snooze(sources.last(), 5);
         m_reminders.clear();
         wall = wall.addSecs(wallBy);
-        form->Frame31->Timer1Timer();
+        form->schedule.check();
         // The real clock goes on in steps of the checks, the wall clock with it.
         for (qint64 s = 0; s < passed; s += 2) {
             real += 2000;
@@ -881,9 +894,9 @@ private Q_SLOTS:
             if (restart && s + 2 >= passed / 2 && form) {
                 kill(form);
                 real = 5; // a new boot: another zero
-                form = std::make_unique<TForm1>();
+                form = std::make_unique<AlarmWindow>(remind());
             }
-            form->Frame31->Timer1Timer();
+            form->schedule.check();
         }
         QCOMPARE(m_reminders.size(), comes ? 1 : 0);
         if (comes)
@@ -898,21 +911,21 @@ private Q_SLOTS:
     void addedAfterItsTime()
     {
         setNow(QDateTime(QDate(2026, 12, 14), QTime(7, 0, 0)));
-        auto form = std::make_unique<TForm1>();
-        form->Frame31->Timer1Timer();
+        auto form = std::make_unique<AlarmWindow>(remind());
+        form->schedule.check();
         setNow(QDateTime(QDate(2026, 12, 14), QTime(7, 10, 0)));
-        form->Frame31->Timer1Timer();
+        form->schedule.check();
         answerEditor([](TSettingsForm &e) {
             e.MessageEdit->setText(QStringLiteral("Чай"));
             e.TimeMaskEdit->setText(QStringLiteral("07:05"));
         });
-        form->Frame31->NewBtn->click();
+        form->frame.NewBtn->click();
         QCOMPARE(fileTexts(), QStringList{"07:05Чай"});
-        form->Frame31->Timer1Timer();
+        form->schedule.check();
         kill(form);
         setNow(QDateTime(QDate(2026, 12, 14), QTime(7, 20, 0)));
-        form = std::make_unique<TForm1>();
-        form->Frame31->Timer1Timer();
+        form = std::make_unique<AlarmWindow>(remind());
+        form->schedule.check();
         QCOMPARE(m_reminders, QStringList{});
     }
 
@@ -924,23 +937,23 @@ private Q_SLOTS:
         const QDate day(2026, 12, 14);
         setNow(QDateTime(day, QTime(7, 4, 50)));
         {
-            TForm1 form;
+            AlarmWindow w(remind());
             QVERIFY(!QFile::exists(statePath()));
-            form.Frame31->Timer1Timer();
+            w.schedule.check();
             const IniFile::Stamp first = IniFile::stampOf(statePath());
             QVERIFY(first.exists);
             QCOMPARE(stateMoment(), QDateTime(day, QTime(7, 4, 50)));
             for (int s : {52, 54, 56, 58}) {
                 setNow(QDateTime(day, QTime(7, 4, s)));
-                form.Frame31->Timer1Timer();
+                w.schedule.check();
             }
             QVERIFY(IniFile::stampOf(statePath()) == first);
             setNow(QDateTime(day, QTime(7, 5, 0)));
-            form.Frame31->Timer1Timer();
+            w.schedule.check();
             QCOMPARE(m_reminders, QStringList{"07:05Чай"});
             QCOMPARE(stateMoment(), QDateTime(day, QTime(7, 5, 0)));
             setNow(QDateTime(day, QTime(7, 5, 2)));
-            form.Frame31->Timer1Timer();
+            w.schedule.check();
             QCOMPARE(stateMoment(), QDateTime(day, QTime(7, 5, 0)));
         }
         QCOMPARE(stateMoment(), QDateTime(day, QTime(7, 5, 2)));
@@ -954,17 +967,17 @@ private Q_SLOTS:
                     "[Alarm1]\nMessage=Отмечен\nTime=07:05\n[Alarm2]\nMessage=Снят\nTime=07:05\n");
         const QDate day(2026, 12, 14);
         setNow(QDateTime(day, QTime(7, 3, 0)));
-        TForm1 form;
-        TFrame3 &frame = *form.Frame31;
-        frame.Timer1Timer();
+        AlarmWindow w(remind());
+        TFrame3 &frame = w.frame;
+        w.schedule.check();
         frame.AlarmList->setChecked(1, false);
         setNow(QDateTime(day, QTime(7, 4, 0)));
-        frame.Timer1Timer();
+        w.schedule.check();
         setNow(QDateTime(day, QTime(7, 31, 0)));
-        frame.Timer1Timer();
+        w.schedule.check();
         frame.AlarmList->setChecked(1, true);
         setNow(QDateTime(day, QTime(7, 31, 2)));
-        frame.Timer1Timer();
+        w.schedule.check();
         QCOMPARE(m_reminders, QStringList{"07:05Отмечен\nПропущенное напоминание: сегодня в 07:05"});
     }
 
@@ -975,11 +988,12 @@ private Q_SLOTS:
         const QByteArray text = "[Global Options]\nAlarmCount=1\n[Alarm1]\nMessage=Раз\nTime=09:00\n";
         writeAlarms(text);
         {
-            TForm1 form;
+            AlarmWindow w(remind());
+        TForm1 &form = w.form;
             form.show();
             QVERIFY(!form.close());
             QVERIFY(!form.isVisible());
-            form.Frame31->AlarmList->setChecked(0, false);
+            w.frame.AlarmList->setChecked(0, false);
         }
         QCOMPARE(readAlarms(), text);
     }
@@ -1004,11 +1018,11 @@ private Q_SLOTS:
                     "[Alarm3]\nMessage=Третий\nTime=07:06\nPlaySound=0\n");
         QByteArray atExit;
         {
-            TForm1 form;
-            TFrame3 &frame = *form.Frame31;
+            AlarmWindow w(remind());
+            TFrame3 &frame = w.frame;
             frame.AlarmList->setChecked(2, false);
             frame.AlarmList->setItemIndex(2);
-            frame.Timer1Timer();
+            w.schedule.check();
             QCOMPARE(m_reminders, QStringList{"07:05Первый"});
 
             writeAlarmsBy(byRename, "[Global Options]\nAlarmCount=3\n"
@@ -1017,9 +1031,9 @@ private Q_SLOTS:
                                     "[Alarm3]\nMessage=Новый\nTime=07:06\nPlaySound=0\n");
             QTRY_COMPARE_WITH_TIMEOUT(lines(frame), (QStringList{"[x] 07:05Первый", "[ ] 07:06Третий", "[x] 07:06Новый"}), 3000);
             QCOMPARE(frame.AlarmList->ItemIndex(), 1);
-            frame.Timer1Timer(); // still 07:05: the first was shown this minute
+            w.schedule.check(); // still 07:05: the first was shown this minute
             setNow(QDateTime(QDate(2026, 12, 14), QTime(7, 6, 0)));
-            frame.Timer1Timer();
+            w.schedule.check();
             QCOMPARE(m_reminders, (QStringList{"07:05Первый", "07:06Новый"}));
 
             answerEditor([](TSettingsForm &e) {
@@ -1052,8 +1066,8 @@ private Q_SLOTS:
         QFETCH(bool, removedOnDisk);
         writeAlarms("[Global Options]\nAlarmCount=2\n"
                     "[Alarm1]\nMessage=Первый\nTime=07:00\n[Alarm2]\nMessage=Второй\nTime=08:00\n");
-        TForm1 form;
-        TFrame3 &frame = *form.Frame31;
+        AlarmWindow w(remind());
+        TFrame3 &frame = w.frame;
         frame.AlarmList->setItemIndex(1);
         const QByteArray onDisk = removedOnDisk
             ? QByteArray("[Global Options]\nAlarmCount=2\n"
@@ -1085,8 +1099,8 @@ private Q_SLOTS:
     {
         const QByteArray bad = "[Alarm2]\nMessage=Плохой\nTime=25:61\n";
         writeAlarms("[Global Options]\nAlarmCount=2\n[Alarm1]\nMessage=Первый\nTime=07:00\n" + bad);
-        TForm1 form;
-        TFrame3 &frame = *form.Frame31;
+        AlarmWindow w(remind());
+        TFrame3 &frame = w.frame;
         QCOMPARE(m_errors, QStringList{"Alarm2: '25:61' is not a valid time."});
         writeAlarmsBy(true, "[Global Options]\nAlarmCount=3\n[Alarm1]\nMessage=Первый\nTime=07:00\n" + bad
                                 + "[Alarm3]\nMessage=Третий\nTime=10:00\n");
