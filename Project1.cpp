@@ -3,6 +3,7 @@
 #include "alarms/ReminderBox.h"
 #include "alarms/U_alarm.h"
 #include "clock/U_clock.h"
+#include "schedule/AlarmSchedule.h"
 #include "controls/ErrorBox.h"
 #include "controls/PngIconEngine.h"
 #include "desktop/AccessibleNames.h"
@@ -92,7 +93,6 @@ int main(int argc, char *argv[])
     ClockService service;
     service.startClaim();
 
-    ReminderBox::install();
     // What is not needed to put the clock on the screen waits until its window has asked to be
     // mapped, and runs while the window manager maps it: the accessibility bridge, which the
     // first accessible name or shown widget starts, and the alarms.
@@ -162,9 +162,16 @@ int main(int argc, char *argv[])
     ErrorBox::guard([&] { F_clock.FormActivate(); });
     DesktopWindow::showBeforeParts(&F_clock);
     AccessibleNames::release();
-    // Made right after the clock, hidden: it reads the alarms and checks them from now on,
-    // whether or not the user ever opens it.
-    TForm1 Form1;
+    // Made right after the clock: the alarms are read and checked from now on, whether or not
+    // the user ever opens their list. A due reminder opens its box, which puts it off in the
+    // schedule when asked; what goes wrong is shown in an error box.
+    AlarmSchedule alarms;
+    QObject::connect(&alarms, &AlarmSchedule::fault, &alarms, [](const QString &fault) { ErrorBox::show(fault); });
+    ReminderBox::follow(alarms);
+    for (const QString &fault : alarms.load())
+        ErrorBox::show(fault);
+    alarms.start();
+    TForm1 Form1(alarms);
     F_clock.Form1 = &Form1;
     // Whether the voice could be prepared, for the service's thread: the caption says so.
     std::atomic<bool> silent = false;
@@ -183,7 +190,8 @@ int main(int argc, char *argv[])
     // The alarms and then the settings are written first; only then is the voice released, which
     // may wait for a sound server that does not answer (half a second at most). The reminder's
     // sound ends with the application, waiting half a second at most too.
-    Form1.FormDestroy();
+    if (const QString failed = alarms.finish(); !failed.isEmpty())
+        ErrorBox::showNow(failed); // no event loop is left to open the box later
     F_clock.FormDestroy(); // settings saved and voice released before the application goes
     return code;
 }

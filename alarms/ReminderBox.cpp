@@ -1,8 +1,7 @@
-// The "Warning" box of a due reminder and the handler that opens it.
+// The "Warning" box of a due reminder.
 #include "alarms/ReminderBox.h"
 
-#include "schedule/Reminder.h"
-#include "schedule/SnoozedReminders.h"
+#include "schedule/AlarmSchedule.h"
 #include "settings/ClockSettings.h"
 #include "platform/TimeSource.h"
 #include "sound/AlertSound.h"
@@ -29,20 +28,24 @@ void endAlertSound()
 }
 
 // Ends the box as an answer does (its ring stops) and puts the reminder off.
-void snooze(QMessageBox *box, const Reminder::Source &source, int minutes)
+void snooze(QMessageBox *box, const ReminderBox::Snooze &putOff, const Reminder::Source &source, int minutes)
 {
     box->close();
-    Reminder::snooze(source, minutes);
+    if (putOff)
+        putOff(source, minutes);
 }
 
 // The snooze button for the last length chosen, and the drop-down of every length beside it.
-void addSnooze(QMessageBox *box, const Reminder::Source &source)
+void addSnooze(QMessageBox *box, const ReminderBox::Snooze &putOff, const Reminder::Source &source)
 {
     const int minutes = ReminderBox::snoozeMinutes();
     auto *button = new QPushButton(QStringLiteral("&Отложить на ") + ReminderBox::lengthText(minutes));
     // The box ends itself on a click, as on OK; the reminder is put off after.
     box->addButton(button, QMessageBox::ActionRole);
-    QObject::connect(button, &QPushButton::clicked, box, [source, minutes] { Reminder::snooze(source, minutes); });
+    QObject::connect(button, &QPushButton::clicked, box, [putOff, source, minutes] {
+        if (putOff)
+            putOff(source, minutes);
+    });
 
     // Only the style's drop-down arrow: the button's name is for the screen reader and the hint.
     auto *choose = new QPushButton;
@@ -53,9 +56,9 @@ void addSnooze(QMessageBox *box, const Reminder::Source &source)
     menu->setAccessibleName(choose->toolTip());
     for (const int length : ClockSettings::SnoozeChoices) {
         QAction *action = menu->addAction(ReminderBox::lengthText(length));
-        QObject::connect(action, &QAction::triggered, box, [box, source, length] {
+        QObject::connect(action, &QAction::triggered, box, [box, putOff, source, length] {
             ReminderBox::setSnoozeMinutes(length);
-            snooze(box, source, length);
+            snooze(box, putOff, source, length);
         });
     }
     choose->setMenu(menu);
@@ -65,10 +68,13 @@ void addSnooze(QMessageBox *box, const Reminder::Source &source)
     QObject::connect(open, &QShortcut::activated, choose, &QPushButton::showMenu);
 }
 
-void showReminder(const QString &text, bool sound)
+} // namespace
+
+void ReminderBox::show(const Reminder &reminder, const Snooze &putOff)
 {
+    const QString &text = reminder.text;
     AlertSound::PlayId ring = 0;
-    if (sound) {
+    if (reminder.sound) {
         if (!alertSound) {
             alertSound = new AlertSound(alertEvent);
             ++alertSoundNumber;
@@ -79,7 +85,6 @@ void showReminder(const QString &text, bool sound)
         }
         ring = alertSound->play(text);
     }
-    const Reminder::Source source = Reminder::showing();
     // Opened with show(), not exec(): a modal loop here would hold the alarm check's timer
     // slot, and Qt does not fire a timer again while its slot runs.
     auto *box = new QMessageBox(QMessageBox::Warning, QStringLiteral("Warning"), text, QMessageBox::Ok);
@@ -89,7 +94,7 @@ void showReminder(const QString &text, bool sound)
     // and when it came, reads its text, and is told how to put it off.
     box->setAccessibleName(QStringLiteral("Напоминание, ") + TimeSource::now().time().toString(QStringLiteral("hh:mm")));
     box->setAccessibleDescription(QStringLiteral("Отложить: Alt+О, на другое время: Alt+стрелка вниз"));
-    addSnooze(box, source);
+    addSnooze(box, putOff, reminder.source);
     // OK stays the answer to Enter and Escape, with the snooze buttons beside it.
     box->setDefaultButton(QMessageBox::Ok);
     box->setEscapeButton(QMessageBox::Ok);
@@ -120,8 +125,6 @@ void showReminder(const QString &text, bool sound)
     box->activateWindow();
 }
 
-} // namespace
-
 int ReminderBox::snoozeMinutes()
 {
     return ClockSettings::instance().snoozeMinutes();
@@ -137,11 +140,21 @@ QString ReminderBox::lengthText(int minutes)
     return minutes == 60 ? QStringLiteral("1 час") : QStringLiteral("%1 мин").arg(minutes);
 }
 
-void ReminderBox::install(const QByteArray &soundEvent)
+void ReminderBox::follow(AlarmSchedule &schedule)
+{
+    QObject::connect(&schedule, &AlarmSchedule::reminderDue, &schedule, [&schedule](const Reminder &reminder) {
+        // A box may be answered after the schedule has gone, at the very end.
+        show(reminder, [schedule = QPointer<AlarmSchedule>(&schedule)](const Reminder::Source &source, int minutes) {
+            if (schedule)
+                schedule->snooze(source, minutes);
+        });
+    });
+}
+
+void ReminderBox::useSound(const QByteArray &soundEvent)
 {
     if (soundEvent != alertEvent) {
         endAlertSound(); // the next reminder's sound plays the new one
         alertEvent = soundEvent;
     }
-    Reminder::setHandler(showReminder);
 }

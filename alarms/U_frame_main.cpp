@@ -2,14 +2,16 @@
 
 #include "alarms/U_settings.h"
 #include "controls/ErrorBox.h"
-#include "platform/TimeSource.h"
+#include "schedule/AlarmSchedule.h"
 
 #include <QPushButton>
 
-#include <cstdlib>
+#include <memory>
+#include <utility>
 
-TFrame3::TFrame3(QWidget *parent)
+TFrame3::TFrame3(AlarmSchedule &schedule, QWidget *parent)
     : QWidget(parent)
+    , m_schedule(schedule)
 {
     setObjectName(QStringLiteral("Frame31"));
     resize(291, 195);
@@ -35,71 +37,114 @@ TFrame3::TFrame3(QWidget *parent)
     connect(DeleteBtn, &QPushButton::clicked, this, [this] { ErrorBox::guard([&] { DeleteBtnClick(); }); });
     connect(CloseBtn, &QPushButton::clicked, this, [this] { CloseBtnClick(); });
 
-    Timer1 = new SecondTimer(2000, this);
-    connect(Timer1, &SecondTimer::timeout, this, [this] { ErrorBox::guard([&] { Timer1Timer(); }); });
-    Timer1->start();
-
-    // Unticking a line silences its alarm: what was put off from it goes too.
+    // A tick turns the line's alarm on or off.
     connect(AlarmList, &QListWidget::itemChanged, this, [this](QListWidgetItem *item) {
         const int index = AlarmList->row(item);
-        if (index >= 0 && index < AlarmList->Count() && !AlarmList->Checked(index) && Snoozed.dropFor(AlarmList->Objects(index)->Id))
-            Q_EMIT snoozedDropped();
+        if (!m_following && index >= 0 && index < AlarmList->Count() && index < m_schedule.count())
+            m_schedule.setOn(index, AlarmList->Checked(index));
     });
     // The buttons follow the selection as soon as it changes, not only when the program idles.
     connect(AlarmList, &QListWidget::itemSelectionChanged, this, [this] { ApplicationEvents1Idle(); });
+    connect(&m_schedule, &AlarmSchedule::changed, this, [this] { follow(); });
+    follow();
     ApplicationEvents1Idle();
 }
 
-int TFrame3::AddAlarm(std::unique_ptr<TAlarm> alarm)
+int TFrame3::lineOf(quint64 id) const
 {
-    const QString text = alarm->GetAlarmText();
-    const QString spoken = alarm->GetSpokenText();
-    const int index = AlarmList->AddObject(text, std::move(alarm), spoken);
-    AlarmList->setChecked(index, true);
-    return index;
+    for (int i = 0; i < AlarmList->Count(); ++i) {
+        if (AlarmList->Objects(i)->Id == id)
+            return i;
+    }
+    return -1;
+}
+
+void TFrame3::follow()
+{
+    const bool wasFollowing = std::exchange(m_following, true);
+    const int count = m_schedule.count();
+    const auto sameFrom = [this](int line, int record, int n) {
+        for (int i = 0; i < n; ++i) {
+            if (AlarmList->Objects(line + i)->Id != m_schedule.alarm(record + i).Id)
+                return false;
+        }
+        return true;
+    };
+    const auto addLine = [this](int index) {
+        const TAlarm &alarm = m_schedule.alarm(index);
+        AlarmList->AddObject(alarm.GetAlarmText(), std::make_unique<TAlarm>(alarm), alarm.GetSpokenText());
+    };
+    const int lines = AlarmList->Count();
+    int first = 0;
+    while (first < lines && first < count && AlarmList->Objects(first)->Id == m_schedule.alarm(first).Id)
+        ++first;
+    if (lines == count + 1 && sameFrom(first + 1, first, count - first)) {
+        // One deleted: afterwards no line is selected.
+        AlarmList->Delete(first);
+    } else if (lines + 1 == count && first == lines) {
+        addLine(lines);
+    } else if (lines != count || first != lines) {
+        // Each record takes over the line that held it, and the selection with it.
+        const int selected = AlarmList->ItemIndex();
+        const quint64 selectedId = selected < 0 ? 0 : AlarmList->Objects(selected)->Id;
+        AlarmList->Clear();
+        m_shownAsBefore = 0;
+        for (int i = 0; i < count; ++i)
+            addLine(i);
+        AlarmList->setItemIndex(selectedId ? lineOf(selectedId) : -1);
+    }
+    for (int i = 0; i < count; ++i) {
+        const TAlarm &alarm = m_schedule.alarm(i);
+        TAlarm *shown = AlarmList->Objects(i);
+        const QString text = alarm.GetAlarmText();
+        const QString spoken = alarm.GetSpokenText();
+        if (alarm.Id != m_shownAsBefore && (AlarmList->item(i)->text() != text || shown->GetSpokenText() != spoken))
+            AlarmList->setText(i, text, spoken);
+        *shown = alarm;
+        if (AlarmList->Checked(i) != m_schedule.isOn(i))
+            AlarmList->setChecked(i, m_schedule.isOn(i));
+    }
+    ApplicationEvents1Idle();
+    m_following = wasFollowing;
 }
 
 namespace {
 
-// Tells the frame's listeners that the editor has closed when the command that opened it ends,
-// however it ends.
-class EditorClosing
+// Holds the schedule's list still while the editor is open, and lets it follow its file again
+// when the command that opened the editor ends, however it ends, after the change it made.
+class EditorOpen
 {
 public:
-    explicit EditorClosing(TFrame3 *frame)
-        : m_frame(frame)
+    explicit EditorOpen(AlarmSchedule &schedule)
+        : m_schedule(schedule)
     {
+        m_schedule.setEditing(true);
     }
-    ~EditorClosing() { Q_EMIT m_frame->editorClosed(); }
-    EditorClosing(const EditorClosing &) = delete;
-    EditorClosing &operator=(const EditorClosing &) = delete;
+    ~EditorOpen() { m_schedule.setEditing(false); }
+    EditorOpen(const EditorOpen &) = delete;
+    EditorOpen &operator=(const EditorOpen &) = delete;
 
 private:
-    TFrame3 *m_frame;
+    AlarmSchedule &m_schedule;
 };
 
 } // namespace
 
 bool TFrame3::runEditor(TSettingsForm &editor)
 {
-    m_editing = true;
-    const bool accepted = editor.exec() == QDialog::Accepted;
-    m_editing = false;
-    return accepted;
+    return editor.exec() == QDialog::Accepted;
 }
 
 void TFrame3::NewBtnClick()
 {
-    const EditorClosing closing(this);
+    const EditorOpen open(m_schedule);
     TSettingsForm editor(this);
     if (!runEditor(editor))
         return;
-    auto alarm = std::make_unique<TAlarm>();
-    editor.FormToAlarm(*alarm);
-    Unsaved.added(*alarm);
-    const int index = AddAlarm(std::move(alarm));
-    AlarmList->setItemIndex(index);
-    Q_EMIT changed();
+    TAlarm alarm;
+    editor.FormToAlarm(alarm);
+    m_schedule.add(alarm);
+    AlarmList->setItemIndex(lineOf(alarm.Id));
 }
 
 void TFrame3::EditBtnClick()
@@ -107,28 +152,26 @@ void TFrame3::EditBtnClick()
     const int index = AlarmList->ItemIndex();
     if (index < 0)
         return;
-    const EditorClosing closing(this);
+    const EditorOpen open(m_schedule);
     TSettingsForm editor(this);
-    editor.AlarmToForm(*AlarmList->Objects(index));
+    editor.AlarmToForm(m_schedule.alarm(index));
     if (!runEditor(editor))
         return;
     // The list did not change while the editor was open: the line is still the alarm's.
-    TAlarm *alarm = AlarmList->Objects(index);
-    const TAlarm before = *alarm;
+    TAlarm alarm = m_schedule.alarm(index);
     try {
-        editor.FormToAlarm(*alarm);
+        editor.FormToAlarm(alarm);
     } catch (...) {
-        // The message was taken before the time failed to convert: the alarm has changed.
-        Unsaved.edited(index, before, *alarm);
-        Q_EMIT changed();
+        // The message was taken before the time failed to convert: the alarm has changed, but
+        // its line goes on showing it as it was until it is edited again or read anew.
+        m_shownAsBefore = alarm.Id;
+        m_schedule.edit(index, alarm);
         throw;
     }
-    Unsaved.edited(index, before, *alarm);
-    // What was put off from it stays, and comes as it was put off.
-    Snoozed.rekey(alarm->Id, AlarmKey(index));
-    AlarmList->setText(index, alarm->GetAlarmText(), alarm->GetSpokenText());
-    AlarmList->setItemIndex(index);
-    Q_EMIT changed();
+    if (m_shownAsBefore == alarm.Id)
+        m_shownAsBefore = 0;
+    m_schedule.edit(index, alarm);
+    AlarmList->setItemIndex(lineOf(alarm.Id));
 }
 
 void TFrame3::DeleteBtnClick()
@@ -136,119 +179,7 @@ void TFrame3::DeleteBtnClick()
     const int index = AlarmList->ItemIndex();
     if (index < 0)
         return;
-    Unsaved.deleted(index, *AlarmList->Objects(index));
-    // The user wants no more of it: what was put off from it goes too.
-    Snoozed.dropFor(AlarmList->Objects(index)->Id);
-    AlarmList->Delete(index);
-    Q_EMIT changed();
-}
-
-void TFrame3::ReplaceAlarms(std::vector<std::unique_ptr<TAlarm>> alarms)
-{
-    Q_ASSERT(!m_editing);
-    Unsaved.replay(alarms);
-    const int count = AlarmList->Count();
-    bool same = size_t(count) == alarms.size();
-    for (int i = 0; same && i < count; ++i)
-        same = AlarmList->Objects(i)->SameInFile(*alarms[size_t(i)]);
-    if (same)
-        return;
-
-    // Each alarm takes over the line that held it, the nearest one first where several did.
-    const int selected = AlarmList->ItemIndex();
-    std::vector<bool> taken(size_t(count), false);
-    std::vector<bool> ticks(alarms.size(), true);
-    int newSelected = -1;
-    for (size_t k = 0; k < alarms.size(); ++k) {
-        int best = -1;
-        for (int i = 0; i < count; ++i) {
-            if (!taken[size_t(i)] && AlarmList->Objects(i)->SameInFile(*alarms[k])
-                && (best < 0 || std::abs(i - int(k)) < std::abs(best - int(k))))
-                best = i;
-        }
-        if (best < 0)
-            continue;
-        taken[size_t(best)] = true;
-        ticks[k] = AlarmList->Checked(best);
-        alarms[k]->Id = AlarmList->Objects(best)->Id;
-        alarms[k]->Shown = AlarmList->Objects(best)->Shown;
-        alarms[k]->CheckedMinute = AlarmList->Objects(best)->CheckedMinute;
-        alarms[k]->CheckedAt = AlarmList->Objects(best)->CheckedAt;
-        if (best == selected)
-            newSelected = int(k);
-    }
-    AlarmList->Clear();
-    for (size_t k = 0; k < alarms.size(); ++k) {
-        const QString text = alarms[k]->GetAlarmText();
-        const QString spoken = alarms[k]->GetSpokenText();
-        const int index = AlarmList->AddObject(text, std::move(alarms[k]), spoken);
-        AlarmList->setChecked(index, ticks[k]);
-    }
-    AlarmList->setItemIndex(newSelected);
-    ApplicationEvents1Idle();
-    // What was put off from an alarm that the file no longer holds goes with it, as when the
-    // alarm is deleted in the list.
-    Snoozed.keepOnly([this](quint64 id) { return !KeyOfAlarm(id).isEmpty(); });
-    Snoozed.rekeyAll([this](quint64 id) { return KeyOfAlarm(id); });
-}
-
-QString TFrame3::AlarmKey(int index) const
-{
-    const TAlarm *alarm = AlarmList->Objects(index);
-    int alike = 1;
-    for (int i = 0; i < index; ++i)
-        alike += AlarmList->Objects(i)->SameInFile(*alarm);
-    const QString key = alarm->FileKey();
-    return alike == 1 ? key : key + QStringLiteral("\n%1").arg(alike);
-}
-
-QString TFrame3::KeyOfAlarm(quint64 id) const
-{
-    for (int i = 0; i < AlarmList->Count(); ++i) {
-        if (AlarmList->Objects(i)->Id == id)
-            return AlarmKey(i);
-    }
-    return QString();
-}
-
-quint64 TFrame3::AlarmOfKey(const QString &key) const
-{
-    for (int i = 0; i < AlarmList->Count(); ++i) {
-        if (AlarmKey(i) == key)
-            return AlarmList->Objects(i)->Id;
-    }
-    return 0;
-}
-
-void TFrame3::ResumeFrom(const QDateTime &moment)
-{
-    m_resumedFrom = moment;
-    for (int i = 0; i < AlarmList->Count(); ++i)
-        AlarmList->Objects(i)->ResumeFrom(moment);
-}
-
-void TFrame3::Timer1Timer()
-{
-    // One moment for every line, so that "handled up to" holds for all of them.
-    const QDateTime now = TimeSource::now();
-    // A reminder opens its box and returns at once, so one box left open never holds up the
-    // checks of the other alarms, nor the next checks of this one.
-    bool handled = false;
-    const int count = AlarmList->Count();
-    for (int i = 0; i < count; ++i) {
-        TAlarm *alarm = AlarmList->Objects(i);
-        if (AlarmList->Checked(i))
-            handled = alarm->CheckAlarm(now) || handled;
-        else
-            handled = alarm->PassOver(now) || handled;
-    }
-    handled = Snoozed.check(now) || handled;
-    // A clock set back repeats moments already handled: what was handled stays so.
-    for (const QDateTime &t : {m_resumedFrom, now}) {
-        if (t.isValid() && (!m_checkedUpTo.isValid() || t > m_checkedUpTo))
-            m_checkedUpTo = t;
-    }
-    Q_EMIT checked(handled);
+    m_schedule.remove(index);
 }
 
 void TFrame3::ApplicationEvents1Idle()

@@ -55,7 +55,7 @@ int main(int argc, char *argv[])
 
     // Printed before the first snapshot, so that the output's buffer is there from the start.
     std::printf("a week from Monday %s, every switch on, %d alarms\n",
-                qPrintable(monday.toString(Qt::ISODate)), run.alarms.Frame31->AlarmList->Count());
+                qPrintable(monday.toString(Qt::ISODate)), run.alarms.schedule.count());
     snapshot(folder, 0);
     for (int day = 1; day <= 7; ++day) {
         run.time.passUntil(QDateTime(monday.addDays(day), QTime(0, 0)));

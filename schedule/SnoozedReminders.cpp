@@ -15,7 +15,7 @@ void SnoozedReminders::add(const Reminder::Source &source, int minutes, const QD
                                         source.text, source.alarm, TimeSource::elapsed() + length};
 }
 
-bool SnoozedReminders::check(const QDateTime &now)
+bool SnoozedReminders::check(const QDateTime &now, QList<Reminder> &reminders)
 {
     const qint64 elapsed = TimeSource::elapsed();
     bool changed = false;
@@ -42,7 +42,7 @@ bool SnoozedReminders::check(const QDateTime &now)
         const qint64 late = elapsed - s.deadline;
         if (late >= 60 * 1000)
             text += QLatin1Char('\n') + TAlarm::LateLine(now.addMSecs(-late).toLocalTime(), now.toLocalTime());
-        Reminder::show(text, s.sound, Reminder::Source{s.alarm, s.text, s.sound});
+        reminders << Reminder{text, s.sound, Reminder::Source{s.alarm, s.text, s.sound}};
     }
     return changed;
 }

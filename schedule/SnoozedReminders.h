@@ -21,12 +21,12 @@ class SnoozedReminders
 public:
     // Puts the reminder off for `minutes` from `now`; alarmKey is its alarm as the file has it.
     void add(const Reminder::Source &source, int minutes, const QDateTime &now, const QString &alarmKey);
-    // Shows, once each, those whose time has come by `now`, earliest first, each with a line
-    // saying when it was put off (and, when it comes a minute or more after its time, when it
-    // was due). The wall-clock moments of the others follow `now`. Returns whether the list
-    // changed so that the file must follow: one was shown, or the wall clock moved a moment by a
-    // minute or more.
-    bool check(const QDateTime &now);
+    // Gives, once each, those whose time has come by `now`, appended to `due` earliest first,
+    // each with a line saying when it was put off (and, when it comes a minute or more after its
+    // time, when it was due). The wall-clock moments of the others follow `now`. Returns whether
+    // the list changed so that the file must follow: one came, or the wall clock moved a moment
+    // by a minute or more.
+    bool check(const QDateTime &now, QList<Reminder> &due);
     // The alarm was deleted, or its line unticked: what was put off from it is dropped. Returns
     // whether there was any.
     bool dropFor(quint64 alarm);

@@ -1,7 +1,6 @@
 // The alarm's due rule, its display text and its keys in the alarm file.
 #include "schedule/TAlarm.h"
 
-#include "schedule/Reminder.h"
 #include "platform/DateText.h"
 #include "platform/IniFile.h"
 #include "platform/TimeSource.h"
@@ -158,9 +157,9 @@ qint64 TAlarm::LatestDueBetween(qint64 after, qint64 before) const
     return NotChecked;
 }
 
-void TAlarm::CheckAlarm()
+std::optional<Reminder> TAlarm::CheckAlarm()
 {
-    CheckAlarm(TimeSource::now());
+    return CheckAlarm(TimeSource::now());
 }
 
 bool TAlarm::dueIn(const QDateTime &now) const
@@ -168,22 +167,20 @@ bool TAlarm::dueIn(const QDateTime &now) const
     return DueMinuteOn(now.date()) == minuteOfDay(now.time());
 }
 
-bool TAlarm::remindInTime(const QDateTime &now)
+std::optional<Reminder> TAlarm::remindInTime(const QDateTime &now)
 {
     if (!dueIn(now)) {
         Shown = false;
-        return false;
+        return std::nullopt;
     }
     if (Shown)
-        return false;
-    // Set before the reminder opens: the checks go on while its box is open, and must not open a
-    // second one in this minute.
+        return std::nullopt;
+    // The checks go on while its box is open, and must not open a second one in this minute.
     Shown = true;
-    Reminder::show(GetAlarmText(), PlaySound, source());
-    return true;
+    return Reminder{GetAlarmText(), PlaySound, source()};
 }
 
-bool TAlarm::CheckAlarm(const QDateTime &now)
+std::optional<Reminder> TAlarm::CheckAlarm(const QDateTime &now)
 {
     const qint64 nowMinute = wallMinute(now);
     const qint64 instant = now.toMSecsSinceEpoch();
@@ -194,7 +191,7 @@ bool TAlarm::CheckAlarm(const QDateTime &now)
     CheckedAt = instant;
     // The wall clock went back while time went on: the minutes it repeats were checked already.
     if (previous != NotChecked && nowMinute < previous)
-        return false;
+        return std::nullopt;
     // Taken over before a reminder opens: the checks go on while its box is open, and must not
     // show the same late minute again.
     CheckedMinute = nowMinute;
@@ -208,11 +205,10 @@ bool TAlarm::CheckAlarm(const QDateTime &now)
     Shown = false;
     const qint64 late = LatestDueBetween(previous, nowMinute);
     if (late == NotChecked)
-        return false;
+        return std::nullopt;
     // Shown stays clear: the late reminder is for a minute gone by, and the next check may find
     // the alarm due in time.
-    Reminder::show(GetAlarmText() + QLatin1Char('\n') + lateLine(late, now), PlaySound, source());
-    return true;
+    return Reminder{GetAlarmText() + QLatin1Char('\n') + lateLine(late, now), PlaySound, source()};
 }
 
 bool TAlarm::PassOver(const QDateTime &now)

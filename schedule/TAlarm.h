@@ -9,6 +9,7 @@
 #include <QString>
 
 #include <limits>
+#include <optional>
 
 class IniFile;
 
@@ -46,13 +47,13 @@ public:
     qint64 CheckedAt = 0;
 
     // The check at the current time: CheckAlarm(TimeSource::now()).
-    void CheckAlarm();
-    // Whether the alarm is due in the minute of `now`; shows the reminder once per due minute.
+    std::optional<Reminder> CheckAlarm();
+    // Whether the alarm is due in the minute of `now`; gives its reminder once per due minute.
     // When minutes went by since the previous check and the alarm fell due in one of them, its
-    // reminder for the latest of them is shown, late, instead; a due minute of its own comes
-    // first, and a late reminder leaves the current minute free to remind in time. Returns
-    // whether a reminder was shown.
-    bool CheckAlarm(const QDateTime &now);
+    // reminder for the latest of them is given, late, instead; a due minute of its own comes
+    // first, and a late reminder leaves the current minute free to remind in time. Returns the
+    // reminder to show, or nothing.
+    std::optional<Reminder> CheckAlarm(const QDateTime &now);
     // An unticked line's alarm at a check: nothing is shown, and nothing that falls due while it
     // stays unticked is shown late afterwards. Shown stays as it is. Returns whether a due minute
     // was passed over, which must be kept as handled as if it had been shown.
@@ -94,5 +95,5 @@ private:
     // Whether the alarm is due in the minute of `now`.
     bool dueIn(const QDateTime &now) const;
     // The reminder in its due minute, once: Shown holds it until a check finds the alarm not due.
-    bool remindInTime(const QDateTime &now);
+    std::optional<Reminder> remindInTime(const QDateTime &now);
 };

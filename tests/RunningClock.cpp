@@ -1,9 +1,8 @@
 // The clock and its alarm list on simulated time, with their announcements and reminders noted.
 #include "RunningClock.h"
 
-#include "schedule/Reminder.h"
-#include "alarms/U_frame_main.h"
 #include "controls/ErrorBox.h"
+#include "platform/SecondTimer.h"
 
 #include <QAction>
 #include <QTimer>
@@ -24,6 +23,11 @@ RunningClock::RunningClock(const QDateTime &start, bool n151, bool n301, bool n8
     : time(start, seed)
     , player(time)
     , clock(&player)
+    , alarms([this](const Reminder &reminder) {
+        ++remindersShown;
+        if (m_keep)
+            reminders << Reminded{time.now(), reminder.text};
+    })
     , m_keep(keep)
 {
     ErrorBox::setSink([this](const QString &text) { errors << text; });
@@ -31,14 +35,9 @@ RunningClock::RunningClock(const QDateTime &start, bool n151, bool n301, bool n8
         if (m_keep)
             warmedUp << time.now();
     };
-    Reminder::setHandler([this](const QString &text, bool) {
-        ++remindersShown;
-        if (m_keep)
-            reminders << Reminded{time.now(), text};
-    });
     // The list starts empty, whatever an earlier run left in the alarm file.
-    while (alarms.Frame31->AlarmList->Count() > 0)
-        alarms.Frame31->AlarmList->Delete(0);
+    while (alarms.schedule.count() > 0)
+        alarms.schedule.remove(0);
     clock.N151->setChecked(n151);
     clock.N301->setChecked(n301);
     clock.N8->setChecked(n8);
@@ -47,13 +46,8 @@ RunningClock::RunningClock(const QDateTime &start, bool n151, bool n301, bool n8
         t->stop();
     for (SecondTimer *t : clock.findChildren<SecondTimer *>())
         t->stop();
-    for (QTimer *t : alarms.findChildren<QTimer *>())
-        t->stop();
-    for (SecondTimer *t : alarms.findChildren<SecondTimer *>())
-        t->stop();
-    time.every(alarms.Frame31->Timer1->interval(), [this] {
-        ErrorBox::guard([this] { alarms.Frame31->Timer1Timer(); });
-    });
+    alarms.schedule.checkTimer()->stop();
+    time.every(alarms.schedule.checkTimer()->interval(), [this] { alarms.schedule.check(); });
     time.every(clock.Timer3->interval(), [this] {
         const QDateTime tick = time.now();
         const qint64 before = player.pieces;
@@ -70,19 +64,17 @@ RunningClock::RunningClock(const QDateTime &start, bool n151, bool n301, bool n8
 
 RunningClock::~RunningClock()
 {
-    Reminder::setHandler({});
     ErrorBox::setSink({});
 }
 
 void RunningClock::addAlarm(const QString &message, QTime at, quint16 recurring, QDate date, bool ticked)
 {
-    auto alarm = std::make_unique<TAlarm>();
-    alarm->Message = message;
-    alarm->Time = TDateTime::fromTime(at);
+    TAlarm alarm;
+    alarm.Message = message;
+    alarm.Time = TDateTime::fromTime(at);
     if (recurring == TAlarm::OneDate)
-        alarm->Time = TDateTime::combine(TDateTime::fromDate(date), alarm->Time);
-    alarm->PlaySound = true;
-    alarm->Recurring = recurring;
-    const int line = alarms.Frame31->AddAlarm(std::move(alarm));
-    alarms.Frame31->AlarmList->setChecked(line, ticked);
+        alarm.Time = TDateTime::combine(TDateTime::fromDate(date), alarm.Time);
+    alarm.PlaySound = true;
+    alarm.Recurring = recurring;
+    alarms.schedule.setOn(alarms.schedule.add(alarm), ticked);
 }

@@ -5,7 +5,7 @@
 
 #include "SimulatedTime.h"
 
-#include "alarms/U_alarm.h"
+#include "AlarmWindow.h"
 #include "clock/U_clock.h"
 #include "speech/PiecePlayer.h"
 
@@ -52,7 +52,7 @@ public:
     SimulatedTime time;
     SpeakingPlayer player;
     TF_clock clock;
-    TForm1 alarms;
+    AlarmWindow alarms;
 
     // The wall-clock time of each scheduler tick that spoke, and each reminder with its time.
     QList<QDateTime> announced;

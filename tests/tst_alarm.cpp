@@ -4,7 +4,6 @@
 #include "schedule/AlarmFile.h"
 #include "schedule/Reminder.h"
 #include "schedule/TAlarm.h"
-#include "controls/ErrorBox.h"
 #include "FileSizeLimit.h"
 #include "platform/DateText.h"
 #include "platform/IniFile.h"
@@ -87,15 +86,6 @@ struct ReadResult
     }
 };
 
-// The faults a reading tells of are shown as the alarm list window shows them.
-ReadResult readAll(AlarmFile &file)
-{
-    ReadResult result;
-    for (const QString &fault : file.read([&](TAlarm *alarm) { result.alarms.emplace_back(alarm); }))
-        ErrorBox::show(fault);
-    return result;
-}
-
 const char SampleFile[] = "[Global Options]\n"
                           "AlarmCount=3\n"
                           "[Alarm1]\n"
@@ -132,6 +122,25 @@ class TestAlarm : public QObject
     QList<Shown> m_reminders;
     std::function<void()> m_onReminder;
 
+    // Notes the reminder a check gave, if any; whether there was one.
+    bool note(const std::optional<Reminder> &reminder)
+    {
+        if (!reminder)
+            return false;
+        m_reminders.append({reminder->text, reminder->sound});
+        if (m_onReminder)
+            m_onReminder();
+        return true;
+    }
+
+    // The faults a reading tells of, as it gives them (the error box adds the full stop).
+    ReadResult readAll(AlarmFile &file)
+    {
+        ReadResult result;
+        m_errors << file.read([&](TAlarm *alarm) { result.alarms.emplace_back(alarm); });
+        return result;
+    }
+
     // A path in a directory of its own, so that every case starts clean.
     QString freshPath()
     {
@@ -147,19 +156,11 @@ private Q_SLOTS:
         m_errors.clear();
         m_reminders.clear();
         m_onReminder = nullptr;
-        ErrorBox::setSink([this](const QString &text) { m_errors << text; });
-        Reminder::setHandler([this](const QString &text, bool sound) {
-            m_reminders.append({text, sound});
-            if (m_onReminder)
-                m_onReminder();
-        });
     }
 
     void cleanup()
     {
         TimeSource::set({});
-        ErrorBox::setSink({});
-        Reminder::setHandler({});
     }
 
     void dateText_data()
@@ -304,12 +305,12 @@ private Q_SLOTS:
         QFETCH(bool, due);
         setNow(now);
         TAlarm alarm = makeAlarm(QStringLiteral("x"), time, true, recurring, date);
-        alarm.CheckAlarm();
+        note(alarm.CheckAlarm());
         QCOMPARE(m_reminders.size(), due ? 1 : 0);
         QCOMPARE(alarm.Shown, due);
         // Shown from earlier in the minute: nothing more; shown in a minute gone by: cleared.
         alarm.Shown = true;
-        alarm.CheckAlarm();
+        note(alarm.CheckAlarm());
         QCOMPARE(m_reminders.size(), due ? 1 : 0);
         QCOMPARE(alarm.Shown, due);
     }
@@ -324,7 +325,7 @@ private Q_SLOTS:
             shownWhileOpening << alarm.Shown;
             // The two-second timer fires again before the box is closed.
             if (depth++ == 0)
-                alarm.CheckAlarm();
+                note(alarm.CheckAlarm());
             --depth;
         };
         const QDate tuesday(2024, 3, 5);
@@ -348,7 +349,7 @@ private Q_SLOTS:
         };
         for (const auto &step : steps) {
             setNow(step.now);
-            alarm.CheckAlarm();
+            note(alarm.CheckAlarm());
             QVERIFY2(m_reminders.size() == step.reminders, qPrintable(step.now.toString()));
             QVERIFY2(alarm.Shown == step.shown, qPrintable(step.now.toString()));
         }
@@ -441,16 +442,16 @@ private Q_SLOTS:
             m_reminders.clear();
             TAlarm alarm = makeAlarm(QStringLiteral("Чай"), time, sound, recurring, date);
             if (before == QLatin1String("check"))
-                alarm.CheckAlarm(from);
+                note(alarm.CheckAlarm(from));
             else if (before == QLatin1String("pass over"))
                 alarm.PassOver(from);
             else if (before == QLatin1String("resume"))
                 alarm.ResumeFrom(from);
             const qsizetype earlier = m_reminders.size();
-            QCOMPARE(alarm.CheckAlarm(to), !shown.isEmpty());
+            QCOMPARE(note(alarm.CheckAlarm(to)), !shown.isEmpty());
             // The checks two seconds on find nothing more to show.
-            alarm.CheckAlarm(to.addSecs(2));
-            alarm.CheckAlarm(to.addSecs(4));
+            note(alarm.CheckAlarm(to.addSecs(2)));
+            note(alarm.CheckAlarm(to.addSecs(4)));
             QStringList texts;
             for (qsizetype i = earlier; i < m_reminders.size(); ++i) {
                 texts << m_reminders[i].text;
@@ -522,7 +523,7 @@ private Q_SLOTS:
         for (qint64 ms = start.toMSecsSinceEpoch(); ms < start.toMSecsSinceEpoch() + 3 * 3600 * 1000; ms += 2000) {
             setNow(QDateTime::fromMSecsSinceEpoch(ms));
             for (TAlarm &alarm : alarms)
-                alarm.CheckAlarm();
+                note(alarm.CheckAlarm());
         }
         QCOMPARE(seen, shown);
     }
@@ -581,7 +582,7 @@ private Q_SLOTS:
         TAlarm alarm = makeAlarm(message, time, sound, TAlarm::EveryDay);
         QCOMPARE(alarm.GetAlarmText(), text);
         setNow(QDateTime(Now.date(), alarm.Time.time()));
-        alarm.CheckAlarm();
+        note(alarm.CheckAlarm());
         QCOMPARE(m_reminders.size(), 1);
         QCOMPARE(m_reminders[0].text, text);
         QCOMPARE(m_reminders[0].sound, sound);
@@ -756,7 +757,7 @@ private Q_SLOTS:
         };
         const auto tooMany = [](const char *count, int read) {
             return QStringList{QStringLiteral("Alarms.ini: \"AlarmCount\" %1 is more than the file holds; "
-                                              "only %2 alarms are read.")
+                                              "only %2 alarms are read")
                                    .arg(QLatin1String(count))
                                    .arg(read)};
         };
@@ -905,7 +906,7 @@ private Q_SLOTS:
                          "Recurring=0\n");
         AlarmFile first(path);
         ReadResult read = readAll(first);
-        QCOMPARE(m_errors, QStringList{"Alarm1: '25:00' is not a valid time."});
+        QCOMPARE(m_errors, QStringList{"Alarm1: '25:00' is not a valid time"});
         QCOMPARE(read.texts(), (QStringList{"09:30Врач", "13:00Обед"}));
         QCOMPARE(first.keptCount(), 1);
 
@@ -936,7 +937,7 @@ private Q_SLOTS:
         m_errors.clear();
         AlarmFile second(path);
         read = readAll(second);
-        QCOMPARE(m_errors, QStringList{"Alarm3: '25:00' is not a valid time."});
+        QCOMPARE(m_errors, QStringList{"Alarm3: '25:00' is not a valid time"});
         QCOMPARE(read.texts(), (QStringList{"09:30Врач", "13:00Обед"}));
         list = {read.alarms[0].get(), read.alarms[1].get()};
         second.write(list);

@@ -3,6 +3,7 @@
 #include "CaptionFit.h"
 #include "schedule/Reminder.h"
 #include "alarms/ReminderBox.h"
+#include "schedule/AlarmSchedule.h"
 #include "schedule/TAlarm.h"
 #include "alarms/U_alarm.h"
 #include "alarms/U_settings.h"
@@ -94,7 +95,8 @@ private Q_SLOTS:
 
     void alarmList()
     {
-        TForm1 list;
+        AlarmSchedule schedule;
+        TForm1 list(schedule);
         list.show();
         check(QStringLiteral("alarm list"), &list);
     }
@@ -127,8 +129,7 @@ private Q_SLOTS:
 
     void reminderAndErrorBoxes()
     {
-        ReminderBox::install();
-        Reminder::show(QStringLiteral("Позвонить маме"), false);
+        ReminderBox::show(Reminder::of(QStringLiteral("Позвонить маме"), false));
         QMessageBox *reminder = nullptr;
         for (QWidget *w : QApplication::topLevelWidgets()) {
             if (auto *box = qobject_cast<QMessageBox *>(w); box && box->isVisible())

@@ -1,7 +1,6 @@
 // The main window offscreen: the announcement scheduler, the say-time command, the settings
 // file, the error box, dragging.
 #include "alarms/ReminderBox.h"
-#include "alarms/U_frame_main.h"
 #include "clock/Kroz1_Image.h"
 #include "clock/U_clock.h"
 #include "controls/EllipseShape.h"
@@ -10,6 +9,7 @@
 #include "controls/LedLabel.h"
 #include "controls/MarginMenu.h"
 #include "controls/PaintBox.h"
+#include "schedule/AlarmSchedule.h"
 #include "platform/PlatformError.h"
 #include "platform/Rounding.h"
 #include "platform/TimeSource.h"
@@ -480,7 +480,9 @@ private Q_SLOTS:
     {
         RecordingPlayer player;
         TF_clock clock(&player);
-        TFrame3 alarms;
+        QTemporaryDir files;
+        AlarmSchedule alarms(files.filePath(QStringLiteral("Alarms.ini")), files.filePath(QStringLiteral("reminders")));
+        alarms.start();
         clock.show();
         QElapsedTimer running;
         running.start();
@@ -490,11 +492,11 @@ private Q_SLOTS:
             faceTicks << running.nsecsElapsed();
             facesWhileNested += depth > 0;
         });
-        connect(alarms.Timer1, &SecondTimer::timeout, this, [&] { otherTicks << running.nsecsElapsed(); });
+        connect(alarms.checkTimer(), &SecondTimer::timeout, this, [&] { otherTicks << running.nsecsElapsed(); });
         // The speech starts at the third tick and ends half-way to the sixth; the alarm checks,
         // which come after it in each pass, go on in the nested loop's ticks and do not get the
         // third tick late once it ends.
-        alarms.Timer1->setInterval(1000);
+        alarms.checkTimer()->setInterval(1000);
         clock.Timer3->setInterval(3000);
         connect(clock.Timer3, &SecondTimer::timeout, this, [&] {
             otherTicks << running.nsecsElapsed();

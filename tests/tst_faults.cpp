@@ -3,6 +3,7 @@
 // while other alarms fall due in the next minutes, under the real two-second check.
 #include "schedule/AlarmFile.h"
 #include "schedule/Reminder.h"
+#include "AlarmWindow.h"
 #include "alarms/ReminderBox.h"
 #include "schedule/TAlarm.h"
 #include "alarms/U_alarm.h"
@@ -12,6 +13,7 @@
 #include "controls/ErrorBox.h"
 #include "controls/MaskEdit.h"
 #include "DiskFault.h"
+#include "platform/SecondTimer.h"
 #include "platform/TimeSource.h"
 #include "RecordingPlayer.h"
 #include "TestKit.h"
@@ -148,7 +150,6 @@ private Q_SLOTS:
     void cleanup()
     {
         ErrorBox::setSink({});
-        Reminder::setHandler({});
         TimeSource::set({});
         for (QMessageBox *box : openBoxes())
             delete box;
@@ -185,8 +186,8 @@ private Q_SLOTS:
 
         QStringList expected = after;
         {
-            TForm1 form;
-            TFrame3 &frame = *form.Frame31;
+            AlarmWindow alarms;
+            TFrame3 &frame = alarms.frame;
             const QByteArray before = readBytes(alarmsPath());
             {
                 DiskFault broken(DiskFault::Kind(fault), dir());
@@ -233,15 +234,17 @@ private Q_SLOTS:
         {
             RecordingPlayer player;
             TF_clock clock(&player);
-            TForm1 form;
+            AlarmWindow alarms;
             clock.show();
             clock.move(33, 44);
             clock.N301->setChecked(false);
             DiskFault broken(DiskFault::Kind(fault), dir());
             if (unsaved)
-                makeChange(*form.Frame31, QStringLiteral("delete"));
+                makeChange(alarms.frame, QStringLiteral("delete"));
             clock.FormDestroy();
-            form.FormDestroy();
+            // As the program ends: what the alarms cannot write is shown at once.
+            if (const QString failed = alarms.schedule.finish(); !failed.isEmpty())
+                ErrorBox::showNow(failed);
         }
         QCOMPARE(m_errors, QStringList(unsaved ? 2 : 0, QStringLiteral("Unable to write to Alarms.ini.")));
         QCOMPARE(readBytes(settingsPath()), settings);
@@ -296,23 +299,22 @@ private Q_SLOTS:
         writeBytes(alarmsPath(), "[Global Options]\nAlarmCount=1\n[Alarm1]\nMessage=Чай\nTime=10:00\nPlaySound=0\n");
         QStringList shown;
         QList<Reminder::Source> sources;
-        Reminder::setHandler([&](const QString &text, bool) {
-            shown << text;
-            sources << Reminder::showing();
-        });
         const QString stateDir = m_config.path() + QStringLiteral("/state/tiktak");
-        TForm1 form;
-        form.Frame31->Timer1Timer();
+        AlarmWindow alarms([&](const Reminder &reminder) {
+            shown << reminder.text;
+            sources << reminder.source;
+        });
+        alarms.schedule.check();
         QCOMPARE(shown, QStringList{"10:00Чай"});
         const QByteArray before = readBytes(stateDir + QStringLiteral("/reminders"));
         QVERIFY(!before.isEmpty());
         {
             DiskFault broken(DiskFault::Kind(fault), stateDir);
             setNow(QDateTime(QDate(2026, 12, 14), QTime(10, 0, 20)));
-            QVERIFY(Reminder::snooze(sources.last(), 5));
+            alarms.schedule.snooze(sources.last(), 5);
             for (const QTime t : {QTime(10, 2, 0), QTime(10, 4, 0), QTime(10, 5, 22), QTime(10, 5, 24)}) {
                 setNow(QDateTime(QDate(2026, 12, 14), t));
-                form.Frame31->Timer1Timer();
+                alarms.schedule.check();
             }
             QCOMPARE(readBytes(stateDir + QStringLiteral("/reminders")), before);
             QCOMPARE(QDir(stateDir).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
@@ -336,10 +338,10 @@ private Q_SLOTS:
                                  "[Alarm4]\nMessage=D\nTime=07:07\nPlaySound=0\n");
         QDateTime now(QDate(2026, 12, 14), QTime(7, 4, 50));
         TimeSource::set([&now] { return now; });
-        ReminderBox::install();
-        TForm1 form;
+        AlarmWindow alarms;
+        ReminderBox::follow(alarms.schedule);
         int ticks = 0;
-        connect(form.Frame31->Timer1, &SecondTimer::timeout, this, [&ticks] { ++ticks; });
+        connect(alarms.schedule.checkTimer(), &SecondTimer::timeout, this, [&ticks] { ++ticks; });
         // Moves the clock on and waits for that many checks of the real timer.
         const auto at = [&](QTime time, int checks) {
             now.setTime(time);

@@ -284,7 +284,7 @@ private Q_SLOTS:
     {
         QVERIFY(QFile::exists(QStringLiteral("/usr/share/sounds/freedesktop/stereo/alarm-clock-elapsed.oga")));
         QApplication::setQuitOnLastWindowClosed(false);
-        ReminderBox::install();
+        ReminderBox::useSound();
         m_watchdog.setSingleShot(true);
         m_watchdog.setInterval(8000);
         connect(&m_watchdog, &QTimer::timeout, this, [] {
@@ -301,7 +301,7 @@ private Q_SLOTS:
         for (QMessageBox *box : openBoxes())
             box->close();
         QTest::qWait(50); // the closed boxes are deleted
-        ReminderBox::install(); // the theme's alarm again, should a test have chosen our tone
+        ReminderBox::useSound(); // the theme's alarm again, should a test have chosen our tone
     }
 
     // The theme's alarm through the sound server; where the theme has no such sound, our tone.
@@ -359,7 +359,7 @@ private Q_SLOTS:
     void reminderSound()
     {
         QFETCH(bool, sound);
-        const Heard heard = listen([&] { Reminder::show(QStringLiteral("08:00 Завтрак"), sound); }, 1200);
+        const Heard heard = listen([&] { ReminderBox::show(Reminder::of(QStringLiteral("08:00 Завтрак"), sound)); }, 1200);
         QVERIFY2(heard.error.isEmpty(), qPrintable(heard.error));
         QCOMPARE(heard.onsetMs >= 0, sound);
         QVERIFY(heard.onsetMs < 1000);
@@ -378,7 +378,7 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitForWindowActive(&opener));
         TimeSource::set([] { return QDateTime(QDate(2026, 12, 14), QTime(9, 30, 12)); });
         const auto realTime = qScopeGuard([] { TimeSource::set({}); });
-        Reminder::show(QStringLiteral("09:30Планёрка"), false);
+        ReminderBox::show(Reminder::of(QStringLiteral("09:30Планёрка"), false));
         QTRY_COMPARE(openBoxes().size(), 1);
         QMessageBox *box = openBoxes().first();
         QCOMPARE(box->windowTitle(), QStringLiteral("Warning"));
@@ -399,7 +399,7 @@ private Q_SLOTS:
         for (const QString &text : texts) {
             QElapsedTimer call;
             call.start();
-            Reminder::show(text, true);
+            ReminderBox::show(Reminder::of(text, true));
             QVERIFY2(call.elapsed() < 50, qPrintable(QStringLiteral("show() took %1 ms").arg(call.elapsed())));
         }
         QTest::qWait(300);
@@ -446,17 +446,14 @@ private Q_SLOTS:
     {
         QList<std::pair<quint64, int>> snoozed;
         QStringList texts;
-        Reminder::setSnoozer([&](const Reminder::Source &s, int minutes) {
+        const ReminderBox::Snooze snooze = [&](const Reminder::Source &s, int minutes) {
             snoozed.append({s.alarm, minutes});
             texts << s.text;
-        });
-        const auto restore = qScopeGuard([] {
-            Reminder::setSnoozer({});
-            ReminderBox::setSnoozeMinutes(10);
-        });
+        };
+        const auto restore = qScopeGuard([] { ReminderBox::setSnoozeMinutes(10); });
         const QString late = QStringLiteral("07:05Чай\nПропущенное напоминание: вчера в 07:05");
         const auto show = [&] {
-            Reminder::show(late, false, Reminder::Source{42, QStringLiteral("07:05Чай"), false});
+            ReminderBox::show(Reminder{late, false, Reminder::Source{42, QStringLiteral("07:05Чай"), false}}, snooze);
             return QPointer<QMessageBox>(openBox(late));
         };
 
@@ -505,7 +502,7 @@ private Q_SLOTS:
         connect(&check, &QTimer::timeout, this, [&] {
             ++ticks;
             if (ticks == 1 || ticks == 3)
-                Reminder::show(QStringLiteral("reminder %1").arg(ticks), false);
+                ReminderBox::show(Reminder::of(QStringLiteral("reminder %1").arg(ticks), false));
             if (ticks == 1 && !openBoxes().isEmpty())
                 first = openBoxes().first();
         });
@@ -608,19 +605,19 @@ private Q_SLOTS:
         QFETCH(QByteArray, eventId);
         QFETCH(QString, answer);
         const bool tone = eventId == NoSuchSound;
-        ReminderBox::install(eventId);
+        ReminderBox::useSound(eventId);
         SinkRecorder sink(Rate);
         QString error;
         QVERIFY2(sink.start(&error), qPrintable(error));
 
         const QString answered = QStringLiteral("08:15 Answered"), leftOpen = QStringLiteral("08:15 Left open");
         const auto shown = Clock::now();
-        Reminder::show(answered, true);
+        ReminderBox::show(Reminder::of(answered, true));
         QVERIFY2(waitUntil([&] { return sink.heardSince(shown, Audible).has_value(); }, 3000), "no ring was heard");
         QPointer<QMessageBox> box = openBox(answered);
         QVERIFY(box);
         QSignalSpy finished(box.data(), &QDialog::finished);
-        Reminder::show(leftOpen, true);
+        ReminderBox::show(Reminder::of(leftOpen, true));
         // Theme sounds play together, tones one after another. The other box's alarm is muted
         // on the server while the answered one is listened to, and heard again afterwards; its
         // tone waits for the answered box's tone to end.
@@ -732,7 +729,7 @@ private Q_SLOTS:
             AlertSound sound;
             sound.play(QStringLiteral("тест"));
             QVERIFY(took.elapsed() < 10);
-            Reminder::show(QStringLiteral("09:00 Без звука"), true);
+            ReminderBox::show(Reminder::of(QStringLiteral("09:00 Без звука"), true));
             QCOMPARE(openBoxes().size(), 1);
             QTest::qWait(1500); // the theme and then our own output have been tried
         }

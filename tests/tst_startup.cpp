@@ -2,7 +2,6 @@
 // the window is there at once, and only its caption tells, seconds later, that it will be silent),
 // load libpulse before the voice needs it, or load Qt's image-format plugins for its own pictures;
 // and what it puts off until its window is on its way: its parts and their accessible names.
-#include "alarms/ReminderBox.h"
 #include "clock/Kroz1_Image.h"
 #include "clock/U_clock.h"
 #include "controls/EllipseShape.h"
@@ -88,7 +87,6 @@ private Q_SLOTS:
 
     void noImagePlugins()
     {
-        ReminderBox::install();
         TF_clock clock;
         QIcon icon(new PngIconEngine);
         for (int size : {16, 32, 256})
