@@ -8,6 +8,7 @@
 
 #include <cstdlib>
 #include <exception>
+#include <memory>
 #include <utility>
 
 namespace {
@@ -44,10 +45,16 @@ AlarmSchedule::~AlarmSchedule()
 
 QStringList AlarmSchedule::load()
 {
-    const QStringList faults = m_file.read([this](TAlarm *alarm) {
-        m_entries.push_back(Entry{std::move(*alarm), true, QString()});
-        delete alarm;
-    });
+    QStringList faults;
+    try {
+        faults = m_file.read([this](TAlarm *alarm) {
+            const std::unique_ptr<TAlarm> owned(alarm);
+            m_entries.push_back(Entry{std::move(*owned), true, QString()});
+        });
+    } catch (const std::exception &e) {
+        // What was read so far stays; the rest of the start goes on.
+        faults << QString::fromUtf8(e.what());
+    }
     refreshKeys();
     // A moment still to come (the clock was set back since, or started before its time was set)
     // is kept until the clock passes it, and nothing before it is shown late.

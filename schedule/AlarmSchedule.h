@@ -59,7 +59,8 @@ public:
 
     // The changes, each written to the file at once (a file another writer changed meanwhile is
     // read first and the change made on it); a write that fails is reported by fault() and tried
-    // again with the next change and at the end. add appends, on, and gives the index. edit takes
+    // again with the next change and at the end. add appends a new alarm (not a copy of a record:
+    // copies share their Id), on, and gives its index, the file read again included. edit takes
     // what the file holds of `after` (message, time, sound, rule); the record keeps its reminders'
     // state and what was put off from it. remove drops what was put off from it too.
     int add(const TAlarm &alarm);

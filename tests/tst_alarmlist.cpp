@@ -5,9 +5,11 @@
 #include "schedule/AlarmFile.h"
 #include "schedule/AlarmSchedule.h"
 #include "schedule/Reminder.h"
+#include "schedule/ReminderState.h"
 #include "platform/SecondTimer.h"
 #include "schedule/TAlarm.h"
 #include "AlarmWindow.h"
+#include "alarms/ReminderBox.h"
 #include "alarms/U_alarm.h"
 #include "alarms/U_frame_main.h"
 #include "alarms/U_settings.h"
@@ -21,6 +23,8 @@
 #include <QComboBox>
 #include <QFile>
 #include <QLineEdit>
+#include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTemporaryDir>
@@ -182,6 +186,36 @@ private Q_SLOTS:
         QCOMPARE(frame.AlarmList->ItemIndex(), -1);
         for (int i = 0; i < w.schedule.count(); ++i)
             QCOMPARE(frame.AlarmList->Objects(i)->Id, w.schedule.alarm(i).Id);
+    }
+
+    // As the program wires them: a reminder the schedule finds due opens its box, and the box's
+    // snooze button puts it off in the schedule, under the alarm it came from.
+    void reminderBoxPutsOffInTheSchedule()
+    {
+        writeAlarms("[Global Options]\nAlarmCount=1\n[Alarm1]\nMessage=Чай\nTime=07:05\nPlaySound=0\n");
+        AlarmWindow w({}, false);
+        ReminderBox::follow(w.schedule);
+        w.schedule.check();
+        QPointer<QMessageBox> box;
+        for (QWidget *widget : QApplication::topLevelWidgets()) {
+            if (auto *b = qobject_cast<QMessageBox *>(widget); b && b->isVisible() && b->text() == u"07:05Чай")
+                box = b;
+        }
+        QVERIFY(box);
+        QAbstractButton *snooze = nullptr;
+        for (QAbstractButton *b : box->buttons()) {
+            if (b->text().startsWith(QStringLiteral("&Отложить на ")))
+                snooze = b;
+        }
+        QVERIFY(snooze);
+        QVERIFY(w.schedule.snoozed().entries().isEmpty());
+        snooze->click();
+        QTRY_VERIFY(box.isNull());
+        const QList<ReminderState::Snoozed> &put = w.schedule.snoozed().entries();
+        QCOMPARE(put.size(), 1);
+        QCOMPARE(put.first().alarm, w.schedule.alarm(0).Id);
+        QCOMPARE(put.first().alarmKey, w.schedule.keyOf(0));
+        QCOMPARE(put.first().due, QDateTime(QDate(2026, 12, 14), QTime(7, 5, 10)).toUTC().addSecs(60 * ReminderBox::snoozeMinutes()));
     }
 
     // The real timer reminds while the window is hidden.
