@@ -140,6 +140,7 @@ private Q_SLOTS:
         clock.show(); // the voice is prepared once the window is up
         // The voice is prepared on a thread of its own: the caption follows within the second.
         QTRY_COMPARE_WITH_TIMEOUT(clock.windowTitle(), QStringLiteral("Silent"), 3000);
+        QVERIFY(!clock.hasVoice()); // what the bus service is told
         QString error;
         QVERIFY2(m_server.start(&error), qPrintable(error));
 
