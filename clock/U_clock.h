@@ -151,7 +151,7 @@ Q_SIGNALS:
     void windowUp();
     // When the clock has been closed, just before the application is asked to quit.
     void closing();
-    // When a speech has been said whole: the wait of its last piece is over.
+    // When a speech has ended: the wait of its last piece is over, or the voice refused it.
     void speechEnded();
 
 protected:

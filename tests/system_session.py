@@ -254,13 +254,14 @@ def clock_window(pid):
 
 def start_while_quitting(binary, env, config, rounds=12, spread=0.6):
     """Each round sends the running clock SIGTERM and then starts a new one at a delay spread over
-    0..`spread` s. In every other round the old clock is saying the time when SIGTERM comes, so
-    that its end lasts the rest of the speech (over a second) instead of tens of milliseconds: the
-    new one starts before the old one has got to the signal, or while it writes its files and
-    releases its voice with the lock still held. The user asked the old clock to end before the
-    new one started, so the new one must be the clock afterwards: running, mapped, owning the name
-    and holding the lock, with nothing said on its standard error; the old one ends with 0. The new
-    one is the old one of the next round."""
+    0..`spread` s. In every other round the old clock is saying the time when SIGTERM comes, and
+    the new one is started within 5 ms: a speech no longer holds the old clock's thread, so it ends
+    within tens of milliseconds, and the new one starts before the old one has got to the signal,
+    or while it writes its files and releases its voice with the lock still held (the other rounds
+    start the new one mostly after the old one is gone). The user asked the old clock to end
+    before the new one started, so the new one must be the clock afterwards: running, mapped,
+    owning the name and holding the lock, with nothing said on its standard error; the old one
+    ends with 0. The new one is the old one of the next round."""
     seed = random.randrange(1 << 30)
     rng = random.Random(seed)
     delays = [(k + rng.random()) * spread / rounds for k in range(rounds)]
@@ -274,6 +275,7 @@ def start_while_quitting(binary, env, config, rounds=12, spread=0.6):
             if speaking:
                 gdbus("ActivateAction", "say-time", "[<'14:30'>]", "{}")
                 time.sleep(0.2)  # under way: the hour is being said
+                delay = rng.random() * 0.005
             os.kill(old.pid, signal.SIGTERM)
             sent = time.time()
             ended = None  # seconds after SIGTERM at which the old clock was seen gone

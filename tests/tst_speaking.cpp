@@ -175,7 +175,8 @@ private Q_SLOTS:
         QVERIFY(first);
         Clock::time_point moved;
         bool movedSpeaking = false;
-        connect(qApp, &QApplication::focusChanged, this, [&](QWidget *, QWidget *now) {
+        QObject watch; // the connection goes with this function's variables
+        connect(qApp, &QApplication::focusChanged, &watch, [&](QWidget *, QWidget *now) {
             if (now != first && moved == Clock::time_point()) {
                 moved = Clock::now();
                 movedSpeaking = clock.speaking();
