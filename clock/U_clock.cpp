@@ -369,8 +369,8 @@ void TF_clock::Timer3Timer()
         SaidFlag = 5;
         return;
     }
-    // Announce once per mark: the latch is set before speaking, so that ticks handled while the
-    // speech lets messages through, and a failure, do not announce or report again. A mark held
+    // Announce once per mark: the latch is set before speaking, so that ticks during the speech,
+    // and a failure, do not announce or report again. A mark held
     // back by do-not-disturb is not latched: should the desktop end it within the mark's minute,
     // a later tick says it then, once; after that minute it is not said at all.
     if (!quiet) {
@@ -595,12 +595,12 @@ void TF_clock::startVoice()
     m_voiceStarted = true;
     // The window appears without waiting for the sound server; the outcome comes back here.
     m_voice->PrepareInBackground([this](bool ok, const QString &) {
-        if (!ok)
-            m_silent = true;
-        if (!ok)
-            QMetaObject::invokeMethod(this, [this] {
-                setWindowTitle(QStringLiteral("Silent")); // speaking will report that no device is open
-            }, Qt::QueuedConnection);
+        if (ok)
+            return;
+        m_silent = true; // for the bus service at once, whatever this thread is doing
+        QMetaObject::invokeMethod(this, [this] {
+            setWindowTitle(QStringLiteral("Silent")); // speaking will report that no device is open
+        }, Qt::QueuedConnection);
     });
 }
 

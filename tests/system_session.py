@@ -268,7 +268,7 @@ def start_while_quitting(binary, env, config, rounds=12, spread=0.6):
     rng.shuffle(delays)
     clock, w = start(binary, env)
     check(w is not None, "the first clock of the start-while-ending rounds maps")
-    faults, ends, overlaps = [], {False: [], True: []}, 0
+    faults, ends, overlaps, starts = [], {False: [], True: []}, 0, []
     try:
         for k, delay in enumerate(delays):
             old, speaking = clock, k % 2 == 0
@@ -293,6 +293,7 @@ def start_while_quitting(binary, env, config, rounds=12, spread=0.6):
             err = tempfile.TemporaryFile()
             clock = subprocess.Popen([binary], env=env, stderr=err)
             started = time.time() - sent
+            starts.append(started)
             w = None
             deadline = time.time() + 15
             # Until the old clock is gone and the new one has either mapped or ended.
@@ -319,7 +320,7 @@ def start_while_quitting(binary, env, config, rounds=12, spread=0.6):
                     clock, w = start(binary, env)
         print("start-while-ending rounds (seed %d): new clocks started %.3f..%.3f s after SIGTERM; the old clock "
               "was gone after %s s when idle, %s s when speaking" % (
-                  seed, min(delays), max(delays), ["%.3f" % e for e in ends[False]],
+                  seed, min(starts), max(starts), ["%.3f" % e for e in ends[False]],
                   ["%.3f" % e for e in ends[True]]))
         for fault in faults:
             print("  " + fault)
