@@ -20,7 +20,6 @@
 #include <QSessionManager>
 #include <QThread>
 
-#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -173,14 +172,9 @@ int main(int argc, char *argv[])
     alarms.start();
     TForm1 Form1(alarms);
     F_clock.Form1 = &Form1;
-    // Whether the voice could be prepared, for the service's thread: the caption says so.
-    std::atomic<bool> silent = false;
-    const auto noteCaption = [&silent](const QString &caption) { silent = caption == QLatin1String("Silent"); };
-    QObject::connect(&F_clock, &QWidget::windowTitleChanged, &F_clock, noteCaption);
-    noteCaption(F_clock.windowTitle());
     service.attach({
         [&F_clock] { F_clock.bringForward(); },
-        [&silent] { return !silent; },
+        [&F_clock] { return F_clock.hasVoice(); }, // asked on the service's thread
         [&F_clock](const QTime &time) { ErrorBox::guard([&] { F_clock.SayTime(time); }); },
         [&F_clock] { ErrorBox::guard([&] { F_clock.Kroz1_Image4Click(); }); },
         [] { return ExitSignals::received(); },

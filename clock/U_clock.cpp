@@ -19,6 +19,7 @@
 #include "desktop/PngFile.h"
 #include "platform/TimeSource.h"
 #include "speech/Composer.h"
+#include "speech/PieceList.h"
 #include "speech/VoicePlayer.h"
 
 #include <QActionGroup>
@@ -269,49 +270,83 @@ QAction *TF_clock::makeItem(const QString &caption)
 
 void TF_clock::SayDigit(quint16 n)
 {
-    startVoice();
-    Composer::SayDigit(*m_player, n);
+    if (speakingAlready([this, n] { SayDigit(n); }))
+        return;
+    PieceList speech;
+    Composer::SayDigit(speech, n);
+    speak(speech);
 }
 
 void TF_clock::SayNumber(quint16 value, quint16 kind)
 {
-    startVoice();
-    // Messages are handled before each number and its unit word so that the clock repaints
-    // while the speech holds the thread.
-    Composer::SayNumber(*m_player, value, kind, [] { QCoreApplication::processEvents(); });
+    if (speakingAlready([this, value, kind] { SayNumber(value, kind); }))
+        return;
+    PieceList speech;
+    Composer::SayNumber(speech, value, kind);
+    speak(speech);
 }
 
 void TF_clock::BitBtn1Click(QObject *Sender)
 {
+    // Asked for during a speech, the time is read when its turn comes.
+    if (speakingAlready([this, Sender] { BitBtn1Click(Sender); }))
+        return;
     sayHoursMinutes(TimeSource::now().time(), Sender); // one reading for both numbers
 }
 
 void TF_clock::SayTime(const QTime &time)
 {
-    if (m_speaking > 0) {
-        m_timesToSay.append(time);
+    if (speakingAlready([this, time] { SayTime(time); }))
         return;
-    }
     sayHoursMinutes(time.isValid() ? time : TimeSource::now().time(), nullptr);
 }
 
 void TF_clock::sayHoursMinutes(const QTime &time, QObject *Sender)
 {
-    ++m_speaking;
-    const auto spoken = qScopeGuard([this] {
-        // The times asked for meanwhile follow from the event loop, each once the one before ends.
-        if (--m_speaking == 0 && !m_timesToSay.isEmpty())
-            QTimer::singleShot(0, this, [this] {
-                if (m_speaking == 0 && !m_timesToSay.isEmpty())
-                    ErrorBox::guard([&] { SayTime(m_timesToSay.takeFirst()); });
-            });
-    });
-    SayNumber(quint16(time.hour()), Composer::KindHour);
+    PieceList speech;
+    Composer::SayNumber(speech, quint16(time.hour()), Composer::KindHour);
     // The say-time button was inverted by its press and has no mouse-up of its own: it gets
-    // its look back here, between the hour and the minute.
-    if (SaidFlag != 5 && qobject_cast<TKroz1_Image *>(Sender))
-        ColorEffect(Sender, 4);
-    SayNumber(quint16(time.minute()), Composer::KindMinute);
+    // its look back as the minute begins.
+    speech.cue([this, Sender] {
+        if (SaidFlag != 5 && qobject_cast<TKroz1_Image *>(Sender))
+            ErrorBox::guard([&] { ColorEffect(Sender, 4); });
+    });
+    Composer::SayNumber(speech, quint16(time.minute()), Composer::KindMinute);
+    speak(speech);
+}
+
+bool TF_clock::speakingAlready(std::function<void()> later)
+{
+    if (!m_speaking)
+        return false;
+    m_toSay.append(std::move(later));
+    return true;
+}
+
+void TF_clock::speak(PieceList &speech)
+{
+    startVoice();
+    speech.cue([this] { speechDone(); });
+    m_speaking = true;
+    try {
+        m_player->Speak(speech, this);
+    } catch (...) {
+        // Not said: the clock is not left believing it speaks, and what waited follows.
+        speechDone();
+        throw;
+    }
+}
+
+void TF_clock::speechDone()
+{
+    m_speaking = false;
+    Q_EMIT speechEnded();
+    // What was asked for meanwhile follows from the event loop, each once the one before ends.
+    if (!m_toSay.isEmpty())
+        QTimer::singleShot(0, this, [this] {
+            if (!m_speaking && !m_toSay.isEmpty())
+                ErrorBox::guard([&] { m_toSay.takeFirst()(); });
+        });
 }
 
 void TF_clock::Timer3Timer()
@@ -341,8 +376,8 @@ void TF_clock::Timer3Timer()
         SaidFlag = 5;
         return;
     }
-    // Announce once per mark: the latch is set before speaking, so that ticks handled while the
-    // speech lets messages through, and a failure, do not announce or report again. A mark held
+    // Announce once per mark: the latch is set before speaking, so that ticks during the speech,
+    // and a failure, do not announce or report again. A mark held
     // back by do-not-disturb is not latched: should the desktop end it within the mark's minute,
     // a later tick says it then, once; after that minute it is not said at all.
     if (!quiet) {
@@ -606,10 +641,12 @@ void TF_clock::startVoice()
     m_voiceStarted = true;
     // The window appears without waiting for the sound server; the outcome comes back here.
     m_voice->PrepareInBackground([this](bool ok, const QString &) {
-        if (!ok)
-            QMetaObject::invokeMethod(this, [this] {
-                setWindowTitle(QStringLiteral("Silent")); // speaking will report that no device is open
-            }, Qt::QueuedConnection);
+        if (ok)
+            return;
+        m_silent = true; // for the bus service at once, whatever this thread is doing
+        QMetaObject::invokeMethod(this, [this] {
+            setWindowTitle(QStringLiteral("Silent")); // speaking will report that no device is open
+        }, Qt::QueuedConnection);
     });
 }
 

@@ -9,6 +9,8 @@
 #include <QTime>
 #include <QWidget>
 
+#include <atomic>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -18,6 +20,7 @@ class GlyphLabel;
 class LedLabel;
 class MarginMenu;
 class PaintBox;
+class PieceList;
 class PiecePlayer;
 class QAction;
 class QActionGroup;
@@ -63,14 +66,20 @@ public:
     quint16 SaidFlag = 0;      // 5 once the current announcement mark has been spoken
     quint16 ActivatedMark = 0; // 8 once the settings have been restored
 
-    // Speech.
+    // Speech. Each hands the whole speech to the voice and returns at once: the window goes on
+    // answering while the clock speaks. Asked for while the clock speaks, a speech is said after
+    // the one in progress (and after those asked for before it), not inside it.
     void SayDigit(quint16 n);
     void SayNumber(quint16 value, quint16 kind);
     void BitBtn1Click(QObject *Sender);
     // Says `time` (hours and minutes) as the menu's say-time item says the time now; an invalid
-    // time is the time when the speech starts. Asked while the clock is speaking (a speech lets
-    // events through between its words), it is said after that speech, not inside it.
+    // time is the time when the speech starts.
     void SayTime(const QTime &time = QTime());
+    // From a speech handed to the voice until speechEnded.
+    bool speaking() const { return m_speaking; }
+    // False once preparing the clock's own voice has failed (the caption is then "Silent"). Any
+    // thread may ask.
+    bool hasVoice() const { return !m_silent; }
     // The quarter, half and full hour, as the settings have them switched on; held back while the
     // desktop is set to do-not-disturb, passed over in the quiet hours.
     void Timer3Timer();
@@ -146,6 +155,8 @@ Q_SIGNALS:
     void windowUp();
     // When the clock has been closed, just before the application is asked to quit.
     void closing();
+    // When a speech has ended: the wait of its last piece is over, or the voice refused it.
+    void speechEnded();
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -171,12 +182,18 @@ private:
     void showSettings();
     // The settings' face, shown anew.
     void showFace();
+    // Hands the speech to the voice, which says it while this thread goes on; false, with the
+    // speech not said, when another is in progress: `later` is then said after it.
+    bool speakingAlready(std::function<void()> later);
+    void speak(PieceList &speech);
+    void speechDone();
     void becomeUp();
 
     std::unique_ptr<VoicePlayer> m_voice;
     bool m_voiceStarted = false;
-    int m_speaking = 0;        // times being said, one inside another's events counted too
-    QList<QTime> m_timesToSay; // asked of SayTime during a speech: said, in turn, after it
+    bool m_speaking = false;
+    QList<std::function<void()>> m_toSay; // asked for during a speech: said, in turn, after it
+    std::atomic<bool> m_silent{false};    // preparing the voice failed
     QTime m_handsShown; // the time the dial's hands show, so that a tick that moves none repaints nothing
     QString m_namedTime; // the time the accessible names give
     PiecePlayer *m_player;

@@ -7,8 +7,8 @@
 //                                   time; "alarms" shows the alarm list;
 //   Open(as, a{sv})                 refused: the clock opens no files.
 //
-// Calls are answered on a thread of the service's own, since a speech holds the program's thread
-// for seconds at a time; what they ask for is then done on the program's thread, as soon as it
+// Calls are answered on a thread of the service's own, so that a caller never waits for the
+// program's thread; what they ask for is then done on the program's thread, as soon as it
 // handles events. Calls that come before the clock is attached are answered once it is; once the
 // clock is ending, every call is refused at once with EndingError, so that a clock started then
 // knows to wait for the name rather than give way.

@@ -19,6 +19,7 @@
 #include <pthread.h>
 #include <sched.h>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -85,20 +86,37 @@ public:
         , m_closeAfterMs(closeAfterMs)
         , m_slices(m_rate)
     {
+        m_queued.reserve(16);
         m_stream.cancelWith(&m_cancelled);
     }
 
-    // Hands a slice over from the caller's thread; a warm-up (no slice) only connects the
-    // stream and keeps it connected a while.
-    void request(qint64 begin, qint64 end, Clock::time_point at, bool warmUp = false)
+    // One slice as the caller hands it over: its frames in the recording and its moment after
+    // the request.
+    struct Piece
+    {
+        qint64 begin, end;
+        std::chrono::nanoseconds after;
+    };
+
+    // Hands a speech over from the caller's thread.
+    void request(std::vector<Piece> pieces, Clock::time_point at)
     {
         {
             std::lock_guard lock(m_mutex);
             ++m_request.generation;
-            m_request.begin = begin;
-            m_request.end = end;
-            m_request.warmUp = warmUp;
+            m_request.pieces.swap(pieces);
             m_request.at = std::min(at, Clock::now());
+        }
+        m_wake.notify_one();
+    }
+
+    // Only connects the stream and keeps it connected a while; a speech handed over just before
+    // is not disturbed.
+    void warmUp()
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_warmUp = true;
         }
         m_wake.notify_one();
     }
@@ -141,8 +159,7 @@ private:
     struct Request
     {
         quint64 generation = 0;
-        qint64 begin = 0, end = 0;
-        bool warmUp = false;
+        std::vector<Piece> pieces;
         Clock::time_point at;
     };
 
@@ -185,8 +202,10 @@ private:
     {
         std::unique_lock lock(m_mutex);
         auto nextTick = Clock::now();
+        Request r;
+        r.pieces.reserve(16);
         for (;;) {
-            const auto woken = [this] { return m_finishing || m_request.generation != m_generation; };
+            const auto woken = [this] { return m_finishing || m_warmUp || m_request.generation != m_generation; };
             if (m_playing)
                 m_wake.wait_until(lock, nextTick, woken);
             else if (m_stream.isOpen())
@@ -195,10 +214,19 @@ private:
                 m_wake.wait(lock, woken);
             if (m_finishing)
                 return;
-            const Request r = m_request;
+            // Taken over by swapping, so that this thread does not allocate.
+            const bool fresh = m_request.generation != m_generation;
+            if (fresh) {
+                r.generation = m_request.generation;
+                r.at = m_request.at;
+                r.pieces.swap(m_request.pieces);
+            }
+            const bool warmUp = std::exchange(m_warmUp, false);
             lock.unlock();
-            if (r.generation != m_generation)
-                takeUp(r);
+            if (fresh)
+                takeUp(r, false);
+            if (warmUp)
+                takeUp(r, true);
             if (m_playing)
                 render();
             else if (m_stream.isOpen() && Clock::now() >= m_quietSince + std::chrono::milliseconds(m_closeAfterMs))
@@ -208,9 +236,11 @@ private:
         }
     }
 
-    void takeUp(const Request &r)
+    // Takes up a speech handed over, or a warm-up.
+    void takeUp(const Request &r, bool warmUp)
     {
-        m_generation = r.generation;
+        if (!warmUp)
+            m_generation = r.generation;
         const Clock::time_point at = r.at;
         // A new speech goes to the output that is the default now; one in progress ends where
         // it began. The stream is let go only once what was queued of the last slice has been
@@ -231,7 +261,7 @@ private:
             // joins it exactly instead of cutting its last part off.
         }
         loadRecording();
-        if (r.warmUp) {
+        if (warmUp) {
             if (!m_playing)
                 m_quietSince = Clock::now();
             return;
@@ -243,7 +273,10 @@ private:
             m_anchorAt = at;
             m_anchorPosition = m_written + m_queueFrames;
         }
-        m_slices.queue(r.begin, r.end, std::max(positionAt(at), m_written));
+        m_queued.clear();
+        for (const Piece &p : r.pieces)
+            m_queued.push_back({p.begin, p.end, std::max(positionAt(at + p.after), m_written)});
+        m_slices.queue(m_queued);
     }
 
     // Writes the frames due by now.
@@ -292,6 +325,7 @@ private:
     std::mutex m_mutex;
     std::condition_variable m_wake;
     Request m_request;       // guarded by m_mutex
+    bool m_warmUp = false;    // guarded by m_mutex
     bool m_finishing = false; // guarded by m_mutex
     std::atomic<bool> m_cancelled{false};
 
@@ -303,6 +337,7 @@ private:
     Clock::time_point m_anchorAt;
     qint64 m_anchorPosition = 0;
     SliceSequence m_slices;
+    std::vector<SliceSequence::Slice> m_queued; // the speech taken up, placed in the stream
 };
 
 AudioOutput::AudioOutput() = default;
@@ -390,8 +425,18 @@ qint64 AudioOutput::frameAt(qint32 ms) const
 
 void AudioOutput::play(qint32 startMs, qint32 endMs, Clock::time_point at)
 {
-    if (m_worker)
-        m_worker->request(frameAt(startMs), frameAt(endMs), at);
+    play(std::vector<Slice>{{startMs, endMs, 0}}, at);
+}
+
+void AudioOutput::play(const std::vector<Slice> &slices, Clock::time_point at)
+{
+    if (!m_worker)
+        return;
+    std::vector<Worker::Piece> pieces;
+    pieces.reserve(slices.size());
+    for (const Slice &s : slices)
+        pieces.push_back({frameAt(s.startMs), frameAt(s.endMs), std::chrono::milliseconds(s.atMs)});
+    m_worker->request(std::move(pieces), at);
 }
 
 void AudioOutput::setCloseAfter(int ms)
@@ -402,7 +447,7 @@ void AudioOutput::setCloseAfter(int ms)
 void AudioOutput::warmUp()
 {
     if (m_worker)
-        m_worker->request(0, 0, Clock::now(), true);
+        m_worker->warmUp();
 }
 
 void AudioOutput::setOpenCancelled(bool cancelled)

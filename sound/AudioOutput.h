@@ -7,6 +7,7 @@
 #include <chrono>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 class QThread;
 class WaveFile;
@@ -33,6 +34,19 @@ public:
     // ago, is placed in the stream where a request made then would have been, as far as the
     // stream has not been written past it.
     void play(qint32 startMs, qint32 endMs,
+              std::chrono::steady_clock::time_point at = std::chrono::steady_clock::now());
+
+    // One slice of a speech: the recording from startMs to endMs, to start atMs after the speech.
+    struct Slice
+    {
+        qint32 startMs, endMs;
+        qint64 atMs;
+    };
+    // Plays a whole speech and returns at once: each slice, in the order of their atMs, is placed
+    // in the stream exactly where a request made at `at` + atMs would have been. The slices of a
+    // speech still to start are replaced, and the slice sounding is cut off when the first new
+    // one starts. Does nothing when not open.
+    void play(const std::vector<Slice> &slices,
               std::chrono::steady_clock::time_point at = std::chrono::steady_clock::now());
 
     // Sound is likely to be asked for within seconds: connects the stream now if it was

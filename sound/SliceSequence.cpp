@@ -2,12 +2,18 @@
 
 #include <algorithm>
 
+void SliceSequence::queue(const std::vector<Slice> &slices)
+{
+    m_next.assign(slices.begin(), slices.end());
+    m_nextIndex = 0;
+}
+
 qint16 SliceSequence::next(const std::vector<qint16> &recording, qint64 frame)
 {
-    if (m_next.pending && frame >= m_next.at) {
-        m_begin = m_pos = m_next.begin;
-        m_end = std::min<qint64>(m_next.end, qint64(recording.size()));
-        m_next.pending = false;
+    while (m_nextIndex < m_next.size() && frame >= m_next[m_nextIndex].at) {
+        const Slice &s = m_next[m_nextIndex++];
+        m_begin = m_pos = s.begin;
+        m_end = std::min<qint64>(s.end, qint64(recording.size()));
     }
     if (m_pos >= m_end) {
         ++m_silentFrames;

@@ -17,7 +17,8 @@ constexpr quint16 KindHour = 2;
 void SayDigit(PiecePlayer &player, quint16 n);
 
 // Speaks value and then its unit word. processMessages is called before the number and again
-// before the unit word, so that the window can repaint while speech blocks its thread.
+// before the unit word, so that a caller whose player waits out each piece (tiktak-say) can
+// handle events between them.
 void SayNumber(PiecePlayer &player, quint16 value, quint16 kind,
                const std::function<void()> &processMessages = {});
 

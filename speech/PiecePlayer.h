@@ -1,7 +1,11 @@
-// Something that plays one slice of the voice recording and then waits out its length.
+// Something that plays one slice of the voice recording and then waits out its length, or a whole
+// speech at once.
 #pragma once
 
 #include <QtGlobal>
+
+class PieceList;
+class QObject;
 
 class PiecePlayer
 {
@@ -13,6 +17,13 @@ public:
     // at once. A request made while an earlier piece still sounds replaces it, so a negative
     // adjust cuts off the end of the piece.
     virtual void PlayPiece(qint32 start, qint32 end, qint32 adjust) = 0;
+
+    // Plays a whole speech, each piece at its moment from now on, as PlayPiece called for each in
+    // turn would, and runs the speech's cues at their moments on the thread of `context`, never
+    // once `context` is gone. The voice returns at once and runs the cues from that thread's event
+    // loop; this plain form plays the pieces with PlayPiece and runs each cue in between, before it
+    // returns. A failure throws as PlayPiece does, and no cue after it runs.
+    virtual void Speak(const PieceList &speech, QObject *context);
 
     // Speech is likely within seconds: get ready, so that it starts without delay.
     virtual void WarmUp() {}

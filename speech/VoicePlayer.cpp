@@ -1,9 +1,11 @@
 #include "speech/VoicePlayer.h"
 
 #include "platform/PlatformError.h"
+#include "speech/PieceList.h"
 
 #include <QFile>
 #include <QResource>
+#include <QTimer>
 
 #include <algorithm>
 #include <cerrno>
@@ -155,12 +157,37 @@ void VoicePlayer::Release()
     }
 }
 
-void VoicePlayer::PlayPiece(qint32 start, qint32 end, qint32 adjust)
+void VoicePlayer::checkOpen()
 {
     // The caller is the clock's window thread: a preparation held by a sound server that does not
     // answer would freeze the clock until it gives up.
     if (!waitPrepared(PreparedWithin) || !m_output.isOpen())
         throw PlatformError(QStringLiteral("No MCI device open"));
+}
+
+void VoicePlayer::Speak(const PieceList &speech, QObject *context)
+{
+    if (!speech.pieces().empty())
+        checkOpen();
+    std::vector<AudioOutput::Slice> slices;
+    slices.reserve(speech.pieces().size());
+    for (const PieceList::Piece &p : speech.pieces())
+        slices.push_back({p.start, p.end, p.atMs});
+    // The moment the speech starts, for the sound and for its cues alike.
+    const auto now = std::chrono::steady_clock::now();
+    m_output.play(slices, now);
+    m_pieceDue.reset(); // a piece played after this is not timed from an earlier one
+    for (const PieceList::Cue &cue : speech.cues()) {
+        const auto due = now + std::chrono::milliseconds(cue.atMs);
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(due - std::chrono::steady_clock::now());
+        QTimer::singleShot(std::max<std::chrono::milliseconds::rep>(0, left.count()), Qt::PreciseTimer, context,
+                           cue.action);
+    }
+}
+
+void VoicePlayer::PlayPiece(qint32 start, qint32 end, qint32 adjust)
+{
+    checkOpen();
     // A piece asked for as soon as the previous one's wait is over follows on from the moment
     // that wait ended, not from when this thread got the processor back: a sleeping thread is
     // woken a little late, up to several milliseconds on a busy machine, and over the six or so

@@ -41,6 +41,10 @@ public:
     // answer). A piece asked for within FollowOnWithin of the end of the previous piece's wait is
     // timed from that end, so that late wake-ups do not add up over a spoken time.
     void PlayPiece(qint32 start, qint32 end, qint32 adjust) override;
+    // Hands the whole speech to the output thread, which places every piece in the stream at its
+    // moment, and returns at once; the cues run from the event loop of the context's thread. Throws
+    // as PlayPiece does, before anything plays or is cued.
+    void Speak(const PieceList &speech, QObject *context) override;
     void WarmUp() override;
 
     // The directory the voice file goes to.
@@ -51,6 +55,9 @@ public:
     static constexpr std::chrono::milliseconds PreparedWithin{1000};
 
 private:
+    // Throws PlatformError("No MCI device open") unless the player is open, waiting for a
+    // preparation under way PreparedWithin at most.
+    void checkOpen();
     void waitPrepared();
     // The same, for at most `limit`; false when the preparation is still running then.
     bool waitPrepared(std::chrono::milliseconds limit);

@@ -1,6 +1,11 @@
 #include "RecordingPlayer.h"
 
 #include "platform/PlatformError.h"
+#include "speech/PieceList.h"
+
+#include <QTimer>
+
+#include <cmath>
 
 namespace {
 
@@ -20,6 +25,18 @@ void RecordingPlayer::PlayPiece(qint32 start, qint32 end, qint32 adjust)
     m_pieces.append({start, end, adjust});
     if (onPiece)
         onPiece(start, end);
+}
+
+void RecordingPlayer::Speak(const PieceList &speech, QObject *context)
+{
+    if (timeScale == 0) {
+        PiecePlayer::Speak(speech, context);
+        return;
+    }
+    for (const PieceList::Piece &p : speech.pieces())
+        PlayPiece(p.start, p.end, p.adjust);
+    for (const PieceList::Cue &cue : speech.cues())
+        QTimer::singleShot(int(std::lround(double(cue.atMs) * timeScale)), Qt::PreciseTimer, context, cue.action);
 }
 
 QStringList RecordingPlayer::pieces() const

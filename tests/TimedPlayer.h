@@ -1,6 +1,7 @@
 // Passes pieces on to a real player and notes when each was requested.
 #pragma once
 
+#include "speech/PieceList.h"
 #include "speech/PiecePlayer.h"
 
 #include <chrono>
@@ -25,6 +26,16 @@ public:
     {
         requests.push_back({start, end, adjust, std::chrono::steady_clock::now(), burst});
         m_inner.PlayPiece(start, end, adjust);
+    }
+
+    // A whole speech: each piece noted at the moment it is to start, as PlayPiece would have been
+    // called for it.
+    void Speak(const PieceList &speech, QObject *context) override
+    {
+        const auto now = std::chrono::steady_clock::now();
+        m_inner.Speak(speech, context);
+        for (const PieceList::Piece &p : speech.pieces())
+            requests.push_back({p.start, p.end, p.adjust, now + std::chrono::milliseconds(p.atMs), burst});
     }
 
     std::vector<TimedRequest> requests;

@@ -254,26 +254,28 @@ def clock_window(pid):
 
 def start_while_quitting(binary, env, config, rounds=12, spread=0.6):
     """Each round sends the running clock SIGTERM and then starts a new one at a delay spread over
-    0..`spread` s. In every other round the old clock is saying the time when SIGTERM comes, so
-    that its end lasts the rest of the speech (over a second) instead of tens of milliseconds: the
-    new one starts before the old one has got to the signal, or while it writes its files and
-    releases its voice with the lock still held. The user asked the old clock to end before the
-    new one started, so the new one must be the clock afterwards: running, mapped, owning the name
-    and holding the lock, with nothing said on its standard error; the old one ends with 0. The new
-    one is the old one of the next round."""
+    0..`spread` s. In every other round the old clock is saying the time when SIGTERM comes, and
+    the new one is started within 5 ms: a speech no longer holds the old clock's thread, so it ends
+    within tens of milliseconds, and the new one starts before the old one has got to the signal,
+    or while it writes its files and releases its voice with the lock still held (the other rounds
+    start the new one mostly after the old one is gone). The user asked the old clock to end
+    before the new one started, so the new one must be the clock afterwards: running, mapped,
+    owning the name and holding the lock, with nothing said on its standard error; the old one
+    ends with 0. The new one is the old one of the next round."""
     seed = random.randrange(1 << 30)
     rng = random.Random(seed)
     delays = [(k + rng.random()) * spread / rounds for k in range(rounds)]
     rng.shuffle(delays)
     clock, w = start(binary, env)
     check(w is not None, "the first clock of the start-while-ending rounds maps")
-    faults, ends, overlaps = [], {False: [], True: []}, 0
+    faults, ends, overlaps, starts = [], {False: [], True: []}, 0, []
     try:
         for k, delay in enumerate(delays):
             old, speaking = clock, k % 2 == 0
             if speaking:
                 gdbus("ActivateAction", "say-time", "[<'14:30'>]", "{}")
                 time.sleep(0.2)  # under way: the hour is being said
+                delay = rng.random() * 0.005
             os.kill(old.pid, signal.SIGTERM)
             sent = time.time()
             ended = None  # seconds after SIGTERM at which the old clock was seen gone
@@ -291,6 +293,7 @@ def start_while_quitting(binary, env, config, rounds=12, spread=0.6):
             err = tempfile.TemporaryFile()
             clock = subprocess.Popen([binary], env=env, stderr=err)
             started = time.time() - sent
+            starts.append(started)
             w = None
             deadline = time.time() + 15
             # Until the old clock is gone and the new one has either mapped or ended.
@@ -317,7 +320,7 @@ def start_while_quitting(binary, env, config, rounds=12, spread=0.6):
                     clock, w = start(binary, env)
         print("start-while-ending rounds (seed %d): new clocks started %.3f..%.3f s after SIGTERM; the old clock "
               "was gone after %s s when idle, %s s when speaking" % (
-                  seed, min(delays), max(delays), ["%.3f" % e for e in ends[False]],
+                  seed, min(starts), max(starts), ["%.3f" % e for e in ends[False]],
                   ["%.3f" % e for e in ends[True]]))
         for fault in faults:
             print("  " + fault)

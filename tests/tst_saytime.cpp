@@ -1,5 +1,6 @@
 // The clock saying a given time on request (as the session bus asks it to): the same words as its
-// say-time command, and never inside a speech already under way, which lets events through.
+// say-time command, and never inside a speech already under way, while which the clock handles
+// events.
 #include "clock/Kroz1_Image.h"
 #include "clock/U_clock.h"
 #include "platform/PlatformError.h"
@@ -76,21 +77,30 @@ private Q_SLOTS:
         QCOMPARE(player.pieces(), spoken(time.addSecs(3 * 3600 + 7 * 60)));
     }
 
-    // Requests that arrive while the clock speaks (delivered by the speech's own event processing)
-    // are each said whole after it, in the order they came; one asking for the time now reads it
-    // when its turn comes.
+    // Requests that arrive while the clock speaks (delivered by the event loop, which runs on
+    // meanwhile) are each said whole after it, in the order they came; one asking for the time now
+    // reads it when its turn comes.
     void requestsDuringASpeechFollowIt()
     {
         RecordingPlayer player;
+        player.timeScale = 0.05; // each speech lasts, a twentieth of its length
         TF_clock clock(&player);
         setNow(today(QTime(21, 5)));
         QMetaObject::invokeMethod(&clock, [&] { clock.SayTime(QTime(14, 30)); }, Qt::QueuedConnection);
         QMetaObject::invokeMethod(&clock, [&] { clock.SayTime(); }, Qt::QueuedConnection);
         bool asked = false;
+        // Each speech is handed over only once the one before has ended.
+        int ended = 0;
+        connect(&clock, &TF_clock::speechEnded, this, [&] { ++ended; });
+        QList<qsizetype> ends; // where each speech's pieces end
+        for (const QTime &t : {QTime(21, 5), QTime(14, 30), QTime(21, 6), QTime(9, 0)})
+            ends << (ends.isEmpty() ? 0 : ends.last()) + spoken(t).size();
         player.onPiece = [&](qint32 start, qint32 end) {
             // The pieces counted below include the one being said.
             const QStringList noted = player.pieces();
             QCOMPARE(noted.value(noted.size() - 1), QStringLiteral("%1-%2").arg(start).arg(end));
+            const auto speech = std::find_if(ends.begin(), ends.end(), [&](qsizetype e) { return noted.size() <= e; });
+            QCOMPARE(ended, int(speech - ends.begin()));
             // And one during a requested speech, once the first request is under way.
             if (!asked && noted.size() == spoken(QTime(21, 5)).size() + 1) {
                 asked = true;
@@ -98,6 +108,7 @@ private Q_SLOTS:
             }
         };
         clock.BitBtn1Click(clock.Kroz1_Image2); // the button's speech
+        QVERIFY(clock.speaking());
         QCOMPARE(player.pieces(), spoken(QTime(21, 5)));
         setNow(today(QTime(21, 6)));
         const QStringList all =
@@ -105,6 +116,7 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(player.pieces().size(), all.size(), 2000);
         QCOMPARE(player.pieces(), all);
         QVERIFY(asked);
+        QTRY_COMPARE(ended, 4);
         // Nothing more is left to say.
         QTest::qWait(50);
         QCOMPARE(player.pieces().size(), all.size());

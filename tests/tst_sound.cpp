@@ -5,6 +5,7 @@
 #include "sound/PulseStream.h"
 #include "sound/WaveFile.h"
 #include "speech/Composer.h"
+#include "speech/PieceList.h"
 #include "speech/VoicePlayer.h"
 
 #include <QProcess>
@@ -18,8 +19,18 @@ class TestSound : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
+    // The pieces asked for one by one, each once the wait of the one before is over (tiktak-say),
+    // or handed over as one speech, which the output thread times by itself (the clock).
+    void slicesArriveExactAndOnTime_data()
+    {
+        QTest::addColumn<bool>("whole");
+        QTest::newRow("one by one") << false;
+        QTest::newRow("a whole speech") << true;
+    }
+
     void slicesArriveExactAndOnTime()
     {
+        QFETCH(bool, whole);
         WaveFile voice;
         QVERIFY(voice.read(QStringLiteral(":/voice.wav")));
         VoicePlayer player;
@@ -31,15 +42,28 @@ private Q_SLOTS:
         // Two numbers back to back; the one-minute form whose минут is cut short by its "а";
         // then, after the stream has gone idle, a four-piece hour and a minute.
         TimedPlayer timed(player);
-        Composer::SayNumber(timed, 14, Composer::KindHour);
-        Composer::SayNumber(timed, 30, Composer::KindMinute);
+        QObject context;
+        const auto say = [&](std::initializer_list<std::pair<quint16, quint16>> numbers) {
+            if (!whole) {
+                for (const auto &[value, kind] : numbers)
+                    Composer::SayNumber(timed, value, kind);
+                return;
+            }
+            PieceList speech;
+            for (const auto &[value, kind] : numbers)
+                Composer::SayNumber(speech, value, kind);
+            bool ended = false;
+            speech.cue([&ended] { ended = true; });
+            timed.Speak(speech, &context);
+            QTRY_VERIFY_WITH_TIMEOUT(ended, 5000);
+        };
+        say({{14, Composer::KindHour}, {30, Composer::KindMinute}});
         QThread::msleep(300);
         timed.burst = 1;
-        Composer::SayNumber(timed, 1, Composer::KindMinute);
+        say({{1, Composer::KindMinute}});
         QThread::msleep(2500);
         timed.burst = 2;
-        Composer::SayNumber(timed, 22, Composer::KindHour);
-        Composer::SayNumber(timed, 41, Composer::KindMinute);
+        say({{22, Composer::KindHour}, {41, Composer::KindMinute}});
         QThread::msleep(400);
         recorder.stop();
 

@@ -16,6 +16,7 @@
 #include <QAction>
 #include <QElapsedTimer>
 #include <QScopeGuard>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -98,14 +99,21 @@ class TestSoundServer : public QObject
     QStringList m_errors;
     WaveFile m_voice;
 
-    // Runs the clock's announcement tick at the given time; how long it held the thread.
+    // Runs the clock's announcement tick at the given time; how long it held the thread. A speech
+    // it started is waited for (the thread handles events meanwhile) until it has been said.
     static qint64 tick(TF_clock &clock, const char *time)
     {
         setNow(at(time));
         QElapsedTimer took;
         took.start();
         ErrorBox::guard([&] { clock.Timer3Timer(); });
-        return took.elapsed();
+        const qint64 held = took.elapsed();
+        if (clock.speaking()) {
+            QSignalSpy ended(&clock, &TF_clock::speechEnded);
+            if (!ended.wait(10000))
+                qWarning("the speech did not end");
+        }
+        return held;
     }
 
 private Q_SLOTS:
@@ -132,6 +140,7 @@ private Q_SLOTS:
         clock.show(); // the voice is prepared once the window is up
         // The voice is prepared on a thread of its own: the caption follows within the second.
         QTRY_COMPARE_WITH_TIMEOUT(clock.windowTitle(), QStringLiteral("Silent"), 3000);
+        QVERIFY(!clock.hasVoice()); // what the bus service is told
         QString error;
         QVERIFY2(m_server.start(&error), qPrintable(error));
 

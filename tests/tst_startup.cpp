@@ -46,6 +46,7 @@ private Q_SLOTS:
         TF_clock clock;
         QTRY_VERIFY2(mappedFiles().contains("/libpulse.so"), "the voice did not load libpulse");
         QCOMPARE(clock.windowTitle(), QStringLiteral("F_clock"));
+        QVERIFY(clock.hasVoice());
         clock.FormDestroy();
     }
 

@@ -1,5 +1,6 @@
 // The voice file and the piece player: where the file goes, how it is protected, how pieces wait.
 #include "platform/PlatformError.h"
+#include "speech/PieceList.h"
 #include "speech/VoicePlayer.h"
 
 #include <QElapsedTimer>
@@ -90,15 +91,88 @@ private Q_SLOTS:
         QVERIFY(player.voiceFile().isEmpty());
     }
 
+    void unopenedPlayerRaisesNotOpen_data()
+    {
+        QTest::addColumn<bool>("whole");
+        QTest::newRow("a piece") << false;
+        QTest::newRow("a speech") << true;
+    }
+
+    // Nothing of a speech that failed runs later, none of its cues.
     void unopenedPlayerRaisesNotOpen()
     {
+        QFETCH(bool, whole);
         VoicePlayer player;
+        PieceList speech;
+        speech.PlayPiece(250, 620, 0);
+        bool cued = false;
+        speech.cue([&cued] { cued = true; });
+        QObject context;
         try {
-            player.PlayPiece(250, 620, 0);
+            if (whole)
+                player.Speak(speech, &context);
+            else
+                player.PlayPiece(250, 620, 0);
             QFAIL("no error raised");
         } catch (const PlatformError &e) {
             QCOMPARE(e.message(), QStringLiteral("No MCI device open"));
         }
+        QTest::qWait(400);
+        QVERIFY(!cued);
+    }
+
+    // A speech noted whole: each piece where the wait of the one before ends (an adjust past the
+    // piece's length waits nothing), each cue where it was noted.
+    void speechNotedWithItsMoments()
+    {
+        PieceList speech;
+        speech.cue([] {});
+        speech.PlayPiece(250, 620, 0);
+        speech.cue([] {});
+        speech.PlayPiece(7230, 7900, -20);
+        speech.PlayPiece(6980, 7050, -100);
+        speech.PlayPiece(0, 250, 0);
+        speech.cue([] {});
+        QList<qint64> pieces, cues, before;
+        for (const PieceList::Piece &p : speech.pieces())
+            pieces << p.atMs;
+        for (const PieceList::Cue &c : speech.cues())
+            cues << c.atMs, before << qint64(c.beforePiece);
+        QCOMPARE(pieces, (QList<qint64>{0, 370, 1020, 1020}));
+        QCOMPARE(cues, (QList<qint64>{0, 370, 1270}));
+        QCOMPARE(before, (QList<qint64>{0, 1, 4}));
+        QCOMPARE(speech.lengthMs(), qint64(1270));
+    }
+
+    // Handed a whole speech, the voice returns at once and runs its cues from the event loop at
+    // their moments, never before; a cue whose context is gone is not run.
+    void speechReturnsAtOnceAndCuesOnTime()
+    {
+        VoicePlayer player;
+        QString error;
+        QVERIFY2(player.Prepare(&error), qPrintable(error));
+        PieceList speech;
+        QElapsedTimer clock;
+        QList<qint64> ran;
+        speech.PlayPiece(1590, 1800, 0); // пять
+        speech.cue([&] { ran << clock.elapsed(); });
+        speech.PlayPiece(7230, 7900, 0); // минут
+        speech.cue([&] { ran << clock.elapsed(); });
+        auto gone = std::make_unique<QObject>();
+        PieceList other;
+        bool otherRan = false;
+        other.cue([&otherRan] { otherRan = true; });
+        QObject context;
+        clock.start();
+        player.Speak(speech, &context);
+        const qint64 held = clock.elapsed();
+        QVERIFY2(held < 20, qPrintable(QString::number(held)));
+        player.Speak(other, gone.get());
+        gone.reset();
+        QTRY_COMPARE_WITH_TIMEOUT(ran.size(), 2, 3000);
+        QVERIFY2(ran[0] >= 210 && ran[0] <= 210 + 15, qPrintable(QString::number(ran[0])));
+        QVERIFY2(ran[1] >= 880 && ran[1] <= 880 + 15, qPrintable(QString::number(ran[1])));
+        QVERIFY(!otherRan);
     }
 
     // A piece returns after its length plus adjust, never before.
