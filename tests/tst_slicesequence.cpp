@@ -95,6 +95,39 @@ private Q_SLOTS:
             QCOMPARE(out[size_t(f)], qint16(0));
     }
 
+    // A whole speech queued at once: each slice starts at its frame and cuts off the one before;
+    // of two due at the same frame the later is heard (a piece whose wait is nothing); a speech
+    // queued later drops what is left of the first, and stop() drops what waits.
+    void wholeSpeechInTurn()
+    {
+        const std::vector<qint16> rec = recording(4000);
+        SliceSequence sequence(Rate);
+        sequence.queue({{1000, 1300, 10}, {3000, 3300, 400}, {2000, 2300, 800}, {2500, 2800, 800}, {100, 400, 1200}});
+        std::vector<qint16> out;
+        const auto run = [&](qint64 until) {
+            for (qint64 f = qint64(out.size()); f < until; ++f)
+                out.push_back(sequence.next(rec, f));
+        };
+        // Away from the ramps every frame is the recording's: which slice sounds where.
+        const auto from = [&](qint64 frame) { return out[size_t(frame)] == 0 ? -1 : out[size_t(frame)] - 10000; };
+        run(1150);
+        QCOMPARE(from(5), -1);
+        QCOMPARE(from(150), 1140);
+        QCOMPARE(from(550), 3150);
+        QCOMPARE(from(950), 2650);
+        QCOMPARE(from(1120), -1);
+        QVERIFY(!sequence.idle()); // the last slice still waits
+        sequence.queue({{3500, 3800, 1250}});
+        run(1700);
+        QCOMPARE(from(1230), -1); // the first speech's last slice was dropped
+        QCOMPARE(from(1400), 3650);
+        QCOMPARE(from(1600), -1);
+        QVERIFY(sequence.idle());
+        sequence.queue({{0, 100, 1800}});
+        sequence.stop();
+        QVERIFY(sequence.idle());
+    }
+
     // The output thread lets the stream go only once it has been silent a while.
     void idleAndSilence()
     {
