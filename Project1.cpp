@@ -3,16 +3,16 @@
 #include "alarms/ReminderBox.h"
 #include "alarms/U_alarm.h"
 #include "clock/U_clock.h"
-#include "schedule/AlarmSchedule.h"
 #include "controls/ErrorBox.h"
 #include "controls/PngIconEngine.h"
 #include "desktop/AccessibleNames.h"
+#include "desktop/DesktopWindow.h"
 #include "platform/ClockService.h"
 #include "platform/ConfigDir.h"
-#include "desktop/DesktopWindow.h"
 #include "platform/DoNotDisturb.h"
 #include "platform/ExitSignals.h"
 #include "platform/InstanceLock.h"
+#include "schedule/AlarmSchedule.h"
 
 #include <QApplication>
 #include <QDeadlineTimer>

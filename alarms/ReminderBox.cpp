@@ -1,9 +1,9 @@
 // The "Warning" box of a due reminder.
 #include "alarms/ReminderBox.h"
 
+#include "platform/TimeSource.h"
 #include "schedule/AlarmSchedule.h"
 #include "settings/ClockSettings.h"
-#include "platform/TimeSource.h"
 #include "sound/AlertSound.h"
 
 #include <QApplication>

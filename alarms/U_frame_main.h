@@ -3,8 +3,8 @@
 // made on the schedule, whose change the lines then follow.
 #pragma once
 
-#include "schedule/TAlarm.h"
 #include "controls/CheckListBox.h"
+#include "schedule/TAlarm.h"
 
 #include <QWidget>
 

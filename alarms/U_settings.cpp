@@ -1,15 +1,15 @@
 // The alarm editor: its controls and places, the stretching on resize, and its handlers.
 #include "alarms/U_settings.h"
 
-#include "schedule/TAlarm.h"
 #include "controls/ErrorBox.h"
 #include "controls/MaskEdit.h"
 #include "controls/MonthCalendar.h"
 #include "controls/UpDown.h"
-#include "platform/DateText.h"
 #include "desktop/DesignFonts.h"
 #include "desktop/DesktopWindow.h"
+#include "platform/DateText.h"
 #include "platform/TimeSource.h"
+#include "schedule/TAlarm.h"
 
 #include <QCheckBox>
 #include <QComboBox>

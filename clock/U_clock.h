@@ -3,8 +3,8 @@
 // transparency and hands them its position, and ends the program when it closes.
 #pragma once
 
-#include "settings/QuietHours.h"
 #include "platform/SecondTimer.h"
+#include "settings/QuietHours.h"
 
 #include <QTime>
 #include <QWidget>

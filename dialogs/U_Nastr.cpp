@@ -6,8 +6,8 @@
 #include "controls/SpeedButton.h"
 #include "desktop/DesignFonts.h"
 #include "desktop/DesktopWindow.h"
-#include "platform/HourMinute.h"
 #include "desktop/PngFile.h"
+#include "platform/HourMinute.h"
 #include "settings/ClockSettings.h"
 
 #include <QCheckBox>

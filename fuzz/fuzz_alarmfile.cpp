@@ -1,8 +1,8 @@
 // libFuzzer target: arbitrary bytes as Alarms.ini through the reading pass, then the writing pass
 // and a second reading that must give the same alarms.
+#include "platform/TimeSource.h"
 #include "schedule/AlarmFile.h"
 #include "schedule/TAlarm.h"
-#include "platform/TimeSource.h"
 
 #include <QFile>
 #include <QTemporaryDir>

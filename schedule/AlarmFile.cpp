@@ -1,9 +1,9 @@
 // The reading and the writing pass over the alarm file.
 #include "schedule/AlarmFile.h"
 
-#include "schedule/TAlarm.h"
 #include "platform/IniFile.h"
 #include "platform/PlatformError.h"
+#include "schedule/TAlarm.h"
 
 #include <QFileInfo>
 

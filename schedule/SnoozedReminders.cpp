@@ -1,7 +1,7 @@
 #include "schedule/SnoozedReminders.h"
 
-#include "schedule/TAlarm.h"
 #include "platform/TimeSource.h"
+#include "schedule/TAlarm.h"
 
 #include <QTime>
 

@@ -3,8 +3,8 @@
 // at the next check, saying so. They are state, kept with the reminders' state, not alarms.
 #pragma once
 
-#include "schedule/ReminderState.h"
 #include "schedule/Reminder.h"
+#include "schedule/ReminderState.h"
 
 #include <QDateTime>
 #include <QList>

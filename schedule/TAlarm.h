@@ -2,8 +2,8 @@
 // due check and its section of the alarm file.
 #pragma once
 
-#include "schedule/Reminder.h"
 #include "platform/TDateTime.h"
+#include "schedule/Reminder.h"
 
 #include <QDateTime>
 #include <QString>

@@ -1,14 +1,14 @@
 // The alarm record and the alarm file: due rule, reminder, keys, reading and writing passes, texts,
 // and the unsaved changes made again on a file another writer changed.
-#include "schedule/AlarmChanges.h"
-#include "schedule/AlarmFile.h"
-#include "schedule/Reminder.h"
-#include "schedule/TAlarm.h"
 #include "FileSizeLimit.h"
 #include "platform/DateText.h"
 #include "platform/IniFile.h"
 #include "platform/PlatformError.h"
 #include "platform/TimeSource.h"
+#include "schedule/AlarmChanges.h"
+#include "schedule/AlarmFile.h"
+#include "schedule/Reminder.h"
+#include "schedule/TAlarm.h"
 #include "TestKit.h"
 
 #include <QDir>

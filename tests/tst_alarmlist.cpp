@@ -2,20 +2,20 @@
 // records, add/edit/delete through the real editor, the buttons following the selection, the
 // keyboard and a screen reader's view, and the lines following the file when another writer
 // changes it. The schedule's own rules are tested without a window in tst_alarmschedule.
-#include "schedule/AlarmFile.h"
-#include "schedule/AlarmSchedule.h"
-#include "schedule/Reminder.h"
-#include "schedule/ReminderState.h"
-#include "platform/SecondTimer.h"
-#include "schedule/TAlarm.h"
-#include "AlarmWindow.h"
 #include "alarms/ReminderBox.h"
 #include "alarms/U_alarm.h"
 #include "alarms/U_frame_main.h"
 #include "alarms/U_settings.h"
+#include "AlarmWindow.h"
 #include "controls/ErrorBox.h"
 #include "controls/MaskEdit.h"
+#include "platform/SecondTimer.h"
 #include "platform/TimeSource.h"
+#include "schedule/AlarmFile.h"
+#include "schedule/AlarmSchedule.h"
+#include "schedule/Reminder.h"
+#include "schedule/ReminderState.h"
+#include "schedule/TAlarm.h"
 #include "TestKit.h"
 
 #include <QAccessible>

@@ -1,14 +1,14 @@
 // The alarm schedule without a window: the checks of the alarms that are on, late reminders, the
 // state file that carries what was reminded over a restart, the reminders put off, the alarm file
 // after every change, and the records following the file when another writer changes it.
+#include "platform/IniFile.h"
+#include "platform/SecondTimer.h"
+#include "platform/TimeSource.h"
 #include "schedule/AlarmFile.h"
 #include "schedule/AlarmSchedule.h"
 #include "schedule/Reminder.h"
 #include "schedule/ReminderState.h"
 #include "schedule/TAlarm.h"
-#include "platform/IniFile.h"
-#include "platform/SecondTimer.h"
-#include "platform/TimeSource.h"
 #include "TestKit.h"
 
 #include <QElapsedTimer>

@@ -1,21 +1,21 @@
 // Every caption of every window the clock opens fits its control at the designed size, in the
 // face the program draws it in: measured against the room the style leaves for text.
-#include "CaptionFit.h"
-#include "schedule/Reminder.h"
 #include "alarms/ReminderBox.h"
-#include "schedule/AlarmSchedule.h"
-#include "schedule/TAlarm.h"
 #include "alarms/U_alarm.h"
 #include "alarms/U_settings.h"
+#include "CaptionFit.h"
 #include "clock/U_clock.h"
 #include "controls/ErrorBox.h"
 #include "controls/MarginMenu.h"
-#include "dialogs/U_Nastr.h"
-#include "settings/ClockSettings.h"
-#include "dialogs/Unit2.h"
 #include "desktop/DesignFonts.h"
+#include "dialogs/U_Nastr.h"
+#include "dialogs/Unit2.h"
 #include "platform/TimeSource.h"
 #include "RecordingPlayer.h"
+#include "schedule/AlarmSchedule.h"
+#include "schedule/Reminder.h"
+#include "schedule/TAlarm.h"
+#include "settings/ClockSettings.h"
 #include "TestKit.h"
 
 #include <QApplication>

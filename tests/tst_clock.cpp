@@ -9,12 +9,12 @@
 #include "controls/LedLabel.h"
 #include "controls/MarginMenu.h"
 #include "controls/PaintBox.h"
-#include "schedule/AlarmSchedule.h"
 #include "platform/PlatformError.h"
 #include "platform/Rounding.h"
 #include "platform/TimeSource.h"
-#include "settings/ClockSettings.h"
 #include "RecordingPlayer.h"
+#include "schedule/AlarmSchedule.h"
+#include "settings/ClockSettings.h"
 #include "TestKit.h"
 
 #include <QAccessible>

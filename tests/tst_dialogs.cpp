@@ -8,12 +8,12 @@
 #include "controls/MaskEdit.h"
 #include "controls/PaintBox.h"
 #include "controls/SpeedButton.h"
+#include "desktop/ShellOpen.h"
 #include "dialogs/U_Nastr.h"
 #include "dialogs/Unit2.h"
-#include "desktop/ShellOpen.h"
 #include "platform/TimeSource.h"
-#include "settings/ClockSettings.h"
 #include "RecordingPlayer.h"
+#include "settings/ClockSettings.h"
 
 #include <QAccessible>
 #include <QAction>

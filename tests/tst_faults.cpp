@@ -1,14 +1,11 @@
 // The alarm list and the clock offscreen when the disk fails them: a read-only or full
 // configuration folder during an add, an edit, a delete and at exit; and reminder boxes left open
 // while other alarms fall due in the next minutes, under the real two-second check.
-#include "schedule/AlarmFile.h"
-#include "schedule/Reminder.h"
-#include "AlarmWindow.h"
 #include "alarms/ReminderBox.h"
-#include "schedule/TAlarm.h"
 #include "alarms/U_alarm.h"
 #include "alarms/U_frame_main.h"
 #include "alarms/U_settings.h"
+#include "AlarmWindow.h"
 #include "clock/U_clock.h"
 #include "controls/ErrorBox.h"
 #include "controls/MaskEdit.h"
@@ -16,6 +13,9 @@
 #include "platform/SecondTimer.h"
 #include "platform/TimeSource.h"
 #include "RecordingPlayer.h"
+#include "schedule/AlarmFile.h"
+#include "schedule/Reminder.h"
+#include "schedule/TAlarm.h"
 #include "TestKit.h"
 
 #include <QApplication>

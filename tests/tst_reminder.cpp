@@ -1,8 +1,8 @@
 // The reminder on the desktop: its alert sound reaches the sound server, and its "Warning" boxes
 // open without holding up the alarm checks. The clock's streams as a volume mixer sees them.
-#include "schedule/Reminder.h"
 #include "alarms/ReminderBox.h"
 #include "platform/TimeSource.h"
+#include "schedule/Reminder.h"
 #include "SinkRecorder.h"
 #include "SliceMatcher.h"
 #include "sound/AlertSound.h"

@@ -1,7 +1,6 @@
 // The alarm editor offscreen: a new dialog, the enable rule, the month list and the year spinner
 // against the calendar, filling it from an alarm and back, the time box and its mask, and the
 // month calendar itself.
-#include "schedule/TAlarm.h"
 #include "alarms/U_settings.h"
 #include "controls/ErrorBox.h"
 #include "controls/MaskEdit.h"
@@ -9,6 +8,7 @@
 #include "controls/UpDown.h"
 #include "platform/PlatformError.h"
 #include "platform/TimeSource.h"
+#include "schedule/TAlarm.h"
 #include "TestKit.h"
 
 #include <QAccessible>
