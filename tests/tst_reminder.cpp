@@ -669,7 +669,11 @@ private Q_SLOTS:
             QVERIFY2(std::abs(after.nextLengthMs - toneMs) < 15,
                      qPrintable(QStringLiteral("the other box's tone lasted %1 ms").arg(after.nextLengthMs)));
         } else {
-            QVERIFY2(after.nextMs >= unmutedMs,
+            // The recorder dates each sample back from the end of the read that brought it: the
+            // first samples of a read that came after the unmute can be dated a few milliseconds
+            // before it was asked for (seen: 1.6 ms). An unmuted ring is heard hundreds sooner.
+            constexpr double ReadSlackMs = 10;
+            QVERIFY2(after.nextMs >= unmutedMs - ReadSlackMs,
                      qPrintable(QStringLiteral("heard %1 ms after the answer, before the other was let be heard at %2 ms")
                                     .arg(after.nextMs)
                                     .arg(unmutedMs)));
