@@ -71,11 +71,14 @@ QString unquote(QStringView raw)
     return v.toString();
 }
 
-// The text to put after '=' so that the reader gives value back.
-QString quoteIfNeeded(QString value)
+// The text to put after '=' so that the reader gives value back; a line break becomes a space,
+// unless `asRead` (a value that the reader gave, which can hold no line feed): its carriage returns
+// then stay, and one at its end is quoted, so that it is not taken for the line's end.
+QString quoteIfNeeded(QString value, bool asRead = false)
 {
-    value.replace(u'\r', u' ').replace(u'\n', u' ');
-    if (unquote(value) != value)
+    if (!asRead)
+        value.replace(u'\r', u' ').replace(u'\n', u' ');
+    if (unquote(value) != value || value.endsWith(u'\r'))
         value = u'"' + value + u'"';
     return value;
 }
@@ -347,7 +350,16 @@ bool IniFile::ValueExists(const QString &section, const QString &key) const
 
 void IniFile::WriteString(const QString &section, const QString &key, const QString &value)
 {
-    const QString stored = quoteIfNeeded(value);
+    writeStored(section, key, quoteIfNeeded(value));
+}
+
+void IniFile::WriteStringAsRead(const QString &section, const QString &key, const QString &value)
+{
+    writeStored(section, key, quoteIfNeeded(value, true));
+}
+
+void IniFile::writeStored(const QString &section, const QString &key, const QString &stored)
+{
     change([&](Lines &lines) {
         const qsizetype existing = findKey(lines, section, key);
         if (existing >= 0) {

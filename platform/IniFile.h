@@ -72,6 +72,10 @@ public:
     // are stored as spaces. Section and key names are written as given and must be plain names
     // (no '=', ']', line break, leading ';' or '[', or blanks at either end).
     void WriteString(const QString &section, const QString &key, const QString &value);
+    // A value as ReadString gave it, written back exactly: a carriage return inside it (the
+    // reader keeps one that is not part of a line's end) stays, so that a value kept as read,
+    // however odd, reads back the same.
+    void WriteStringAsRead(const QString &section, const QString &key, const QString &value);
     void WriteInteger(const QString &section, const QString &key, int value);
     // Stored as "1" or "0".
     void WriteBool(const QString &section, const QString &key, bool value);
@@ -115,6 +119,8 @@ private:
     using Lines = QList<Line>;
 
     static Line parse(const QString &text, const QString &ending);
+    // Puts `stored`, the text after '=', as the key's value.
+    void writeStored(const QString &section, const QString &key, const QString &stored);
     // The first header of the section, or -1. On the lines held it asks the index below.
     qsizetype findSection(const Lines &lines, const QString &section) const;
     static qsizetype sectionEnd(const Lines &lines, qsizetype header);

@@ -100,8 +100,10 @@ void AlarmFile::write(const QList<const TAlarm *> &alarms)
         // In another alarm's place, none of that alarm's keys may stay and mix in.
         if (k != kept.number)
             ini.EraseSection(section);
+        // As read: written as an ordinary value, a line break in it would become a space, which
+        // can make an unreadable time readable as another ("7\r:30" as 07:30).
         for (const auto &[key, value] : kept.keys)
-            ini.WriteString(section, key, value);
+            ini.WriteStringAsRead(section, key, value);
         ++k;
     }
     batch.commit();

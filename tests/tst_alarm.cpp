@@ -961,6 +961,45 @@ private Q_SLOTS:
         QCOMPARE(third.keptCount(), 0);
     }
 
+    // An unreadable alarm is written back as the file had it, in its place or moved: written as an
+    // ordinary value, the line break inside its time would become a space, and "7 :30" reads as
+    // 07:30, an alarm nobody set.
+    void unreadableAlarmWrittenAsRead()
+    {
+        const QString path = freshPath();
+        const QByteArray file("[Global Options]\n"
+                              "AlarmCount=2\n"
+                              "[Alarm1]\n"
+                              "Message=Врач\n"
+                              "Time=09:30\n"
+                              "PlaySound=0\n"
+                              "Recurring=0\n"
+                              "[Alarm2]\n"
+                              "Message=Обед\n"
+                              "Time=7\r:30\n"
+                              "Recurring=0\n");
+        writeBytes(path, file);
+        AlarmFile first(path);
+        ReadResult read = readAll(first);
+        QCOMPARE(read.texts(), QStringList{"09:30Врач"});
+        QCOMPARE(first.keptCount(), 1);
+        first.write({read.alarms[0].get()});
+        QCOMPARE(readBytes(path), file);
+
+        AlarmFile second(path);
+        read = readAll(second);
+        QCOMPARE(read.texts(), QStringList{"09:30Врач"});
+        QCOMPARE(second.keptCount(), 1);
+
+        // The first alarm deleted: the kept keys move into its place, still as they were.
+        second.write({});
+        AlarmFile third(path);
+        read = readAll(third);
+        QVERIFY(read.alarms.empty());
+        QCOMPARE(third.keptCount(), 1);
+        QCOMPARE(IniFile(path).ReadString("Alarm1", "Time", QString()), "7\r:30");
+    }
+
     // The whole pass is one rewrite of the file: one rename onto it, however many alarms.
     void writingPassRewritesOnce()
     {

@@ -430,6 +430,25 @@ private Q_SLOTS:
         }
     }
 
+    // A value as the reader gave it is written back exactly, carriage returns and all: read from a
+    // file, written into another, and read back the same, whatever ends the lines.
+    void writtenAsRead()
+    {
+        for (const QByteArray &ending : {QByteArray("\n"), QByteArray("\r\n")}) {
+            const QString from = freshPath();
+            writeBytes(from, "[A]" + ending + "Inside=7\r:30" + ending + "End=7\r\r" + ending + "Both=\r x \r\r" + ending);
+            const IniFile read(from);
+            const QString to = freshPath();
+            IniFile written(to);
+            for (const char *key : {"Inside", "End", "Both"}) {
+                const QString value = read.ReadString("A", key, Default);
+                QVERIFY(value.contains(u'\r'));
+                written.WriteStringAsRead("A", key, value);
+                QCOMPARE(IniFile(to).ReadString("A", key, Default), value);
+            }
+        }
+    }
+
     // A file from the Windows program, saved in the Windows Cyrillic code page.
     void windows1251()
     {
