@@ -5,6 +5,7 @@
 #include "clock/U_clock.h"
 #include "controls/ErrorBox.h"
 #include "controls/PngIconEngine.h"
+#include "desktop/AccessibleFocus.h"
 #include "desktop/AccessibleNames.h"
 #include "desktop/DesktopWindow.h"
 #include "platform/ClockService.h"
@@ -72,6 +73,12 @@ int main(int argc, char *argv[])
         && (qgetenv("XDG_SESSION_TYPE") == "wayland" || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")))
         qputenv("QT_QPA_PLATFORM", "xcb;wayland");
 
+    // Qt 6.4 asks the accessibility bus once, at start, whether a screen reader is on, and never
+    // again: a reader started after the clock would never find it. The clock registers with the
+    // bus whenever there is one; what it sends there waits for a reader to listen.
+    if (!qEnvironmentVariableIsSet("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"))
+        qputenv("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1");
+
     // The window is tiny and repaints once a second: sending its pixels over the X connection
     // costs less than shared memory, whose completion events wake two threads at every repaint.
     if (!qEnvironmentVariableIsSet("QT_XCB_NO_MITSHM"))
@@ -96,6 +103,9 @@ int main(int argc, char *argv[])
     // mapped, and runs while the window manager maps it: the accessibility bridge, which the
     // first accessible name or shown widget starts, and the alarms.
     AccessibleNames::holdBack();
+    // The bridge's set-up runs while the window manager maps the window, and may end after the
+    // window has the focus: the focus is then told again.
+    AccessibleFocus::retellWhenActive();
     // Followed only once the window is up: reading the desktop costs the start nothing.
     DoNotDisturb doNotDisturb;
     TF_clock F_clock;

@@ -14,7 +14,8 @@ kept busy: the clock's names change once a minute, not every second.
 
     tests/with-pulse.sh /usr/bin/python3 tests/system_orca.py BUILD_DIR/tiktak [TRANSCRIPT]
 
-TRANSCRIPT, when given, gets what Orca said at each step. TIKTAK_ORCA_WAIT sets how many seconds a
+TRANSCRIPT, when given, gets what Orca said at each step, and TRANSCRIPT.orca (or the file
+TIKTAK_ORCA_LOG names) Orca's whole debug output. TIKTAK_ORCA_WAIT sets how many seconds a
 step waits for what it expects (8).
 """
 import calendar
@@ -371,6 +372,9 @@ def main():
             clock.wait()
         if orca is not None:
             orca.stop()
+            if transcript_path or os.environ.get("TIKTAK_ORCA_LOG"):
+                with open(os.environ.get("TIKTAK_ORCA_LOG") or transcript_path + ".orca", "w") as f:
+                    f.write("\n".join(orca.lines) + "\n")
         end_processes(wm, xvfb)
         if transcript_path:
             with open(transcript_path, "w") as f:
