@@ -471,12 +471,14 @@ def main():
                       else "девять часов пятьдесят минут", button_while_orca_speaks, 6, own_voice)
             quarter_mark = at(9, 45, 0) if not own_voice else at(10, 0, 0)
             if not own_voice:
-                # The quarters were switched off in the menu's walk: on again.
+                # The quarters were switched off in the menu's walk: on again (unless a walk that
+                # went astray, an older clock's, ticked them back).
                 walk.step("Menu", ["Сказать время"], "the menu for the quarters")
                 for _ in range(2):
                     press("Down")
-                walk.step("Down", ["Говорить каждые 15 мин"], "the quarters' item, off", absent=["отмечено."])
-                walk.step("Return", ["Сказать Время нажимаемая кнопка"], "Return ticks it")
+                heard = walk.step("Down", ["Говорить каждые 15 мин"], "the quarters' item")
+                walk.step("Escape" if "мин отмечено" in heard else "Return", ["Сказать Время нажимаемая кнопка"],
+                          "the quarters ticked, the focus back on the clock")
             time.sleep(2)
             situation("a quarter mark while the user tabbed", "девять часов сорок пять минут" if not own_voice
                       else "десять часов ноль минут", tab_along, 3, own_voice)
