@@ -441,7 +441,7 @@ def main():
             check(together == 0, "%s: never while Orca speaks (%.2f s together), after %s"
                   % (title, together, plain(before[-1].text) if before else "nothing"))
             results.append((title, together))
-            print("overlap %s: %.2f s (through speech-dispatcher, begun %.2f s after the request)"
+            print("overlap %s: %.2f s (through speech-dispatcher, begun %.2f s after the situation began)"
                   % (title, together, clock_says[0] - start))
 
         def button_while_orca_speaks():
