@@ -13,6 +13,7 @@
 #include "platform/DoNotDisturb.h"
 #include "platform/ExitSignals.h"
 #include "platform/InstanceLock.h"
+#include "platform/ScreenReader.h"
 #include "schedule/AlarmSchedule.h"
 
 #include <QApplication>
@@ -108,9 +109,14 @@ int main(int argc, char *argv[])
     AccessibleFocus::retellWhenActive();
     // Followed only once the window is up: reading the desktop costs the start nothing.
     DoNotDisturb doNotDisturb;
+    // Whether a screen reader runs, from the accessibility bus: the clock speaks through its
+    // speech then. Followed once the window is up too.
+    ScreenReader screenReader;
     TF_clock F_clock;
     F_clock.setDoNotDisturb(&doNotDisturb);
+    F_clock.setScreenReader(&screenReader);
     QObject::connect(&F_clock, &TF_clock::windowUp, &doNotDisturb, &DoNotDisturb::start);
+    QObject::connect(&F_clock, &TF_clock::windowUp, &screenReader, &ScreenReader::start);
     // While the bus answers: the window's X window (not mapped), its icon and the lock. The icon
     // is the alarm clock of the window manager, the taskbar and the about box. Every size given
     // is read and sent to the X server for every window, so only the sizes window managers draw

@@ -16,10 +16,13 @@
 #include "dialogs/Unit2.h"
 #include "platform/DoNotDisturb.h"
 #include "platform/PlatformError.h"
+#include "platform/ScreenReader.h"
 #include "platform/TimeSource.h"
 #include "settings/ClockSettings.h"
+#include "sound/SpeechDispatcher.h"
 #include "speech/Composer.h"
 #include "speech/PieceList.h"
+#include "speech/ReaderVoice.h"
 #include "speech/VoicePlayer.h"
 
 #include <QActionGroup>
@@ -164,10 +167,7 @@ TF_clock::TF_clock(PiecePlayer *player, QWidget *parent)
         ErrorBox::guard([&] { BitBtn1Click(sender); });
     });
     // A pointer on the say-time button, or the menu opening, is likely to ask for speech soon.
-    connect(Kroz1_Image2, &TKroz1_Image::OnMouseEnter, this, [this] {
-        if (m_player)
-            m_player->WarmUp();
-    });
+    connect(Kroz1_Image2, &TKroz1_Image::OnMouseEnter, this, [this] { warmUp(); });
 
     RxPopupMenu1 = new MarginMenu(QString::fromUtf8(MenuTitle), this);
     N2 = makeItem(QStringLiteral("Сказать время"));
@@ -315,6 +315,36 @@ void TF_clock::sayHoursMinutes(const QTime &time, QObject *Sender)
     speak(speech);
 }
 
+void TF_clock::setSpeechService(SpeechService *service)
+{
+    m_readerVoice.reset();
+    if (!service || !m_player)
+        return;
+    m_readerVoice = std::make_unique<ReaderVoice>(*m_player, *service);
+    // The own voice took over a speech the service could not say, and failed too.
+    m_readerVoice->onFailure = [](const QString &message) { ErrorBox::show(message); };
+}
+
+bool TF_clock::speaksThroughReader() const
+{
+    return m_readerVoice && m_screenReader && m_screenReader->isOn()
+        && !ClockSettings::instance().ownVoiceWithScreenReader();
+}
+
+PiecePlayer *TF_clock::voice()
+{
+    if (!m_readerVoice)
+        return m_player;
+    m_readerVoice->setThroughService(speaksThroughReader());
+    return m_readerVoice.get();
+}
+
+void TF_clock::warmUp()
+{
+    if (m_player)
+        voice()->WarmUp();
+}
+
 bool TF_clock::speakingAlready(std::function<void()> later)
 {
     if (!m_speaking)
@@ -329,7 +359,7 @@ void TF_clock::speak(PieceList &speech)
     speech.cue([this] { speechDone(); });
     m_speaking = true;
     try {
-        m_player->Speak(speech, this);
+        voice()->Speak(speech, this);
     } catch (...) {
         // Not said: the clock is not left believing it speaks, and what waited follows.
         speechDone();
@@ -364,8 +394,8 @@ void TF_clock::Timer3Timer()
         SaidFlag = 0;
         // The sound stream is let go in silence; have it back before the next mark, unless that
         // mark is to be kept quiet.
-        if (isMark((m + 1) % 60) && m_player && !quiet && !quietHours().silences(now.addSecs(60)))
-            m_player->WarmUp();
+        if (isMark((m + 1) % 60) && !quiet && !quietHours().silences(now.addSecs(60)))
+            warmUp();
         return;
     }
     if (SaidFlag != 0)
@@ -620,6 +650,8 @@ void TF_clock::FormCreate()
         return;
     m_voice = std::make_unique<VoicePlayer>();
     m_player = m_voice.get();
+    m_speechService = std::make_unique<SpeechDispatcher>();
+    setSpeechService(m_speechService.get());
     // Not before the window is up: writing the voice file and connecting to the sound server
     // (libpulse and its libraries loaded) would take a processor from the window manager while it
     // maps the window.
@@ -689,6 +721,10 @@ void TF_clock::FormDestroy()
     // running, before it read them, would put its defaults in place of the user's.
     if (ActivatedMark == 8)
         ClockSettings::instance().close();
+    // The speeches handed to the screen reader's speech and not yet ended are let go, and the
+    // connection closed (half a second at most for a speech-dispatcher that does not answer).
+    m_readerVoice.reset();
+    m_speechService.reset();
     try {
         if (m_voice)
             m_voice->Release();
@@ -796,8 +832,7 @@ bool TF_clock::eventFilter(QObject *watched, QEvent *event)
 
 void TF_clock::popupMenu(const QPoint &globalPos, bool fromKeyboard)
 {
-    if (m_player)
-        m_player->WarmUp();
+    warmUp();
     RxPopupMenu1->popup(globalPos);
     if (fromKeyboard)
         RxPopupMenu1->setActiveAction(N2);

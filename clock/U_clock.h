@@ -16,6 +16,9 @@
 
 class DoNotDisturb;
 class EllipseShape;
+class ReaderVoice;
+class ScreenReader;
+class SpeechService;
 class GlyphLabel;
 class LedLabel;
 class MarginMenu;
@@ -85,6 +88,17 @@ public:
     void Timer3Timer();
     // What the announcements ask before they speak; none: they always speak.
     void setDoNotDisturb(const DoNotDisturb *doNotDisturb) { m_doNotDisturb = doNotDisturb; }
+    // While `screenReader` says a screen reader runs, every speech (the say-time button, the menu,
+    // the marks, the bus's say-time) goes through the speech service, queued with the screen
+    // reader's speech in its voice, unless the settings keep the clock's own voice
+    // (ownVoiceWithScreenReader); the own voice takes over what the service cannot say. None: the
+    // own voice always.
+    void setScreenReader(const ScreenReader *screenReader) { m_screenReader = screenReader; }
+    // The speech service: the clock's own voice has speech-dispatcher (SpeechDispatcher); a clock
+    // made with a player of a test's has none, unless the test gives one here.
+    void setSpeechService(SpeechService *service);
+    // Whether the next speech goes through the speech service.
+    bool speaksThroughReader() const;
     // The hours without announcements, set from the options dialog and kept in the settings
     // file (ClockSettings); off on a first start. They apply from the scheduler's next tick.
     const QuietHours &quietHours() const;
@@ -187,9 +201,15 @@ private:
     bool speakingAlready(std::function<void()> later);
     void speak(PieceList &speech);
     void speechDone();
+    // The player the next speech goes to: the speech service's route, switched as the screen
+    // reader and the settings have it, or the own voice.
+    PiecePlayer *voice();
+    void warmUp();
     void becomeUp();
 
     std::unique_ptr<VoicePlayer> m_voice;
+    std::unique_ptr<SpeechService> m_speechService; // the clock's own: speech-dispatcher
+    std::unique_ptr<ReaderVoice> m_readerVoice;     // over m_player and a speech service
     bool m_voiceStarted = false;
     bool m_speaking = false;
     QList<std::function<void()>> m_toSay; // asked for during a speech: said, in turn, after it
@@ -198,6 +218,7 @@ private:
     QString m_namedTime; // the time the accessible names give
     PiecePlayer *m_player;
     const DoNotDisturb *m_doNotDisturb = nullptr;
+    const ScreenReader *m_screenReader = nullptr;
     bool m_up = false;
     bool m_destroyed = false;
     std::optional<bool> m_dialShown; // the face shown, once one is: the dial or the readout

@@ -30,6 +30,8 @@ QCheckBox *tickBox(const QString &caption, const QString &hint, QWidget *parent,
 // The line of the quiet hours lies below the three announcement switches; everything designed
 // below them moves down by its height.
 constexpr int QuietLine = 21;
+// The same for the line of the own voice, below the quiet hours.
+constexpr int VoiceLine = 18;
 
 MaskEdit *timeBox(const QString &name, QWidget *parent, const QRect &place)
 {
@@ -70,19 +72,22 @@ TF_Nastr::TF_Nastr(ClockSettings &settings, QWidget *parent)
     Label1->setGeometry(118, 53, 15, 13);
     Label1->setEnabled(false);
     MaskEdit2 = timeBox(QStringLiteral("Молчать до"), this, QRect(136, 49, 40, 21));
+    CheckBox6 = tickBox(QStringLiteral("Свой голос при экранном чтеце"),
+                        QStringLiteral("Говорить время своим голосом, а не голосом экранного чтеца"), this,
+                        QRect(0, 71, 185, 17));
     SpeedButton1 = new SpeedButton(this, 1);
-    SpeedButton1->setGeometry(48, 56 + QuietLine, 41, 33);
+    SpeedButton1->setGeometry(48, 56 + QuietLine + VoiceLine, 41, 33);
     SpeedButton1->setPicture(readPng(QStringLiteral(":/pictures/latch_digital.png")));
     SpeedButton1->setHint(QStringLiteral("Цифровой вид"));
     SpeedButton1->setChecked(true);
     SpeedButton2 = new SpeedButton(this, 1);
-    SpeedButton2->setGeometry(88, 56 + QuietLine, 41, 33);
+    SpeedButton2->setGeometry(88, 56 + QuietLine + VoiceLine, 41, 33);
     SpeedButton2->setPicture(readPng(QStringLiteral(":/pictures/latch_analog.png")));
     SpeedButton2->setHint(QStringLiteral("Аналоговый вид"));
     CheckBox4 = tickBox(QStringLiteral("Прозрачность"), QStringLiteral("Разрешает прозрачность\n         W2000 и >"), this,
-                        QRect(0, 90 + QuietLine, 97, 17));
+                        QRect(0, 90 + QuietLine + VoiceLine, 97, 17));
     TrackBar1 = new QSlider(Qt::Horizontal, this);
-    TrackBar1->setGeometry(0, 112 + QuietLine, 185, 17);
+    TrackBar1->setGeometry(0, 112 + QuietLine + VoiceLine, 185, 17);
     TrackBar1->setRange(LevelMin, LevelMax);
     TrackBar1->setValue(LevelMin);
     TrackBar1->setSingleStep(1);
@@ -93,7 +98,7 @@ TF_Nastr::TF_Nastr(ClockSettings &settings, QWidget *parent)
     TrackBar1->setAccessibleName(QStringLiteral("Степень прозрачности"));
     TrackBar1->setEnabled(false);
     SpeedButton3 = new SpeedButton(this);
-    SpeedButton3->setGeometry(4, 136 + QuietLine, 177, 17);
+    SpeedButton3->setGeometry(4, 136 + QuietLine + VoiceLine, 177, 17);
     SpeedButton3->setText(QStringLiteral("ОК"));
 
     setTabOrder(CheckBox1, CheckBox2);
@@ -101,7 +106,8 @@ TF_Nastr::TF_Nastr(ClockSettings &settings, QWidget *parent)
     setTabOrder(CheckBox3, CheckBox5);
     setTabOrder(CheckBox5, MaskEdit1);
     setTabOrder(MaskEdit1, MaskEdit2);
-    setTabOrder(MaskEdit2, SpeedButton1);
+    setTabOrder(MaskEdit2, CheckBox6);
+    setTabOrder(CheckBox6, SpeedButton1);
     setTabOrder(SpeedButton1, SpeedButton2);
     setTabOrder(SpeedButton2, CheckBox4);
     setTabOrder(CheckBox4, TrackBar1);
@@ -114,6 +120,7 @@ TF_Nastr::TF_Nastr(ClockSettings &settings, QWidget *parent)
     connect(CheckBox3, &QCheckBox::toggled, this, [this] { ErrorBox::guard([&] { CheckBox3Click(); }); });
     connect(CheckBox4, &QCheckBox::toggled, this, [this] { ErrorBox::guard([&] { CheckBox4Click(); }); });
     connect(CheckBox5, &QCheckBox::toggled, this, [this] { ErrorBox::guard([&] { CheckBox5Click(); }); });
+    connect(CheckBox6, &QCheckBox::toggled, this, [this] { ErrorBox::guard([&] { CheckBox6Click(); }); });
     for (MaskEdit *e : {MaskEdit1, MaskEdit2}) {
         connect(e, &QLineEdit::textChanged, this, [this, e] { ErrorBox::guard([&] { MaskEdit1Change(e); }); });
         connect(e, &QLineEdit::editingFinished, this, [this, e] { ErrorBox::guard([&] { MaskEdit1Exit(e); }); });
@@ -155,6 +162,7 @@ void TF_Nastr::showSettings()
     }
     CheckBox5->setChecked(quiet.on);
     nameQuietHours();
+    CheckBox6->setChecked(m_settings.ownVoiceWithScreenReader());
     // The digital button is down as designed and cannot be raised from code: with neither face
     // checked it stays down.
     SpeedButton1->setChecked(m_settings.digital());
@@ -189,6 +197,11 @@ void TF_Nastr::CheckBox5Click()
     QuietHours quiet = m_settings.quietHours();
     quiet.on = CheckBox5->isChecked();
     m_settings.setQuietHours(quiet);
+}
+
+void TF_Nastr::CheckBox6Click()
+{
+    m_settings.setOwnVoiceWithScreenReader(CheckBox6->isChecked());
 }
 
 void TF_Nastr::MaskEdit1Change(QObject *Sender)

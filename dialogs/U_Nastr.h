@@ -1,5 +1,6 @@
-// The options dialog: the three announcement switches, the quiet hours, the choice of face and the
-// transparency of the clock's window, each written to the clock's settings the moment it changes.
+// The options dialog: the three announcement switches, the quiet hours, the own voice beside a
+// screen reader, the choice of face and the transparency of the clock's window, each written to the
+// clock's settings the moment it changes.
 #pragma once
 
 #include <QDialog>
@@ -21,7 +22,7 @@ public:
     explicit TF_Nastr(ClockSettings &settings, QWidget *parent = nullptr);
 
     static constexpr int DesignWidth = 186;
-    static constexpr int DesignHeight = 174;
+    static constexpr int DesignHeight = 192;
     static constexpr int LevelMin = 30; // the window never turns invisible
     static constexpr int LevelMax = 255;
 
@@ -33,6 +34,7 @@ public:
     MaskEdit *MaskEdit1;  // quiet from, "hh:mm"
     QLabel *Label1;       // "до"
     MaskEdit *MaskEdit2;  // quiet until
+    QCheckBox *CheckBox6; // the own voice while a screen reader runs: ownVoiceWithScreenReader()
     SpeedButton *SpeedButton1; // digital face: digital(), N10
     SpeedButton *SpeedButton2; // analog face: analog(), N9
     QCheckBox *CheckBox4; // transparency on: alphaBlend()
@@ -46,6 +48,7 @@ public:
     void CheckBox4Click();
     // Ticking it enables the two time boxes.
     void CheckBox5Click();
+    void CheckBox6Click();
     // A time box changed: a whole time of day reaches the settings at once, anything else waits.
     void MaskEdit1Change(QObject *Sender);
     // A time box left holding no time of day ("25:00") shows the settings' time again.

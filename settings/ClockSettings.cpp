@@ -16,6 +16,9 @@ bool offered(int minutes)
         != std::end(ClockSettings::SnoozeChoices);
 }
 
+const QString VoiceSection = QStringLiteral("Voice");
+const QString OwnVoiceKey = QStringLiteral("OwnWithScreenReader");
+
 QString filePath()
 {
     return ConfigDir::filePath(QString::fromLatin1(ClockSettings::FileName));
@@ -54,6 +57,8 @@ void ClockSettings::load(const QPoint &defaultPosition)
     m_snoozeMinutesInFile = v.snoozeMinutes;
     v.quietHours = QuietHours::read(ini);
     m_quietHoursInFile = v.quietHours;
+    v.ownVoiceWithScreenReader = ini.ReadBool(VoiceSection, OwnVoiceKey, false);
+    m_ownVoiceInFile = v.ownVoiceWithScreenReader;
     m_loaded = true;
     m_dirty = false;
     m_failed = false;
@@ -160,10 +165,16 @@ void ClockSettings::write()
     const bool quiet = m_values.quietHours != m_quietHoursInFile;
     if (quiet)
         m_values.quietHours.write(ini);
+    // The same for the voice's section.
+    const bool voice = m_values.ownVoiceWithScreenReader != m_ownVoiceInFile;
+    if (voice)
+        ini.WriteBool(VoiceSection, OwnVoiceKey, m_values.ownVoiceWithScreenReader);
     batch.commit();
     m_dirty = false;
     if (snooze)
         m_snoozeMinutesInFile = m_values.snoozeMinutes;
     if (quiet)
         m_quietHoursInFile = m_values.quietHours;
+    if (voice)
+        m_ownVoiceInFile = m_values.ownVoiceWithScreenReader;
 }

@@ -33,8 +33,8 @@ public:
     void load(const QPoint &defaultPosition);
     bool loaded() const { return m_loaded; }
     // At exit: writes the file once more, whatever changed or not (the keys the clock always
-    // writes are written, the snooze length and the quiet hours only once they differ from the
-    // file's), swallows a failure, and stops owning the file.
+    // writes are written, the snooze length, the quiet hours and the voice's key only once they
+    // differ from the file's), swallows a failure, and stops owning the file.
     void close();
     // Writes the file now if a change is waiting; a failure is reported once in the run, through
     // writeFailed.
@@ -66,6 +66,10 @@ public:
     // The reminder box's snooze length: one of SnoozeChoices; another is not taken.
     int snoozeMinutes() const { return m_values.snoozeMinutes; }
     void setSnoozeMinutes(int minutes);
+    // While a screen reader runs the clock speaks through it (speech-dispatcher), queued with its
+    // speech; this keeps the clock's own voice then.
+    bool ownVoiceWithScreenReader() const { return m_values.ownVoiceWithScreenReader; }
+    void setOwnVoiceWithScreenReader(bool on) { change(m_values.ownVoiceWithScreenReader, on); }
     const QuietHours &quietHours() const { return m_values.quietHours; }
     void setQuietHours(const QuietHours &hours) { change(m_values.quietHours, hours); }
     // The window's transparency, set in the options dialog: while on, the window is drawn with the
@@ -93,6 +97,7 @@ private:
         bool digital = true, analog = false;
         int snoozeMinutes = 10;
         QuietHours quietHours;
+        bool ownVoiceWithScreenReader = false;
         bool alphaBlend = false;
         quint8 alphaBlendValue = 170;
     };
@@ -119,4 +124,5 @@ private:
     Values m_values;
     int m_snoozeMinutesInFile = 10; // as the file has it: written only once another was chosen
     QuietHours m_quietHoursInFile;  // as the file has them: a file without [Quiet] keeps none
+    bool m_ownVoiceInFile = false;  // as the file has it: a file without [Voice] keeps none
 };

@@ -6,6 +6,7 @@
 
 class PieceList;
 class QObject;
+class QString;
 
 class PiecePlayer
 {
@@ -17,6 +18,11 @@ public:
     // at once. A request made while an earlier piece still sounds replaces it, so a negative
     // adjust cuts off the end of the piece.
     virtual void PlayPiece(qint32 start, qint32 end, qint32 adjust) = 0;
+
+    // The word, as it is written, that the pieces played next say (until the next word): the
+    // composer tells each word before its pieces, so that a speech can also be given as text.
+    // A player of the recording has nothing to do with it.
+    virtual void Word(const QString &) {}
 
     // Plays a whole speech, each piece at its moment from now on, as PlayPiece called for each in
     // turn would, and runs the speech's cues at their moments on the thread of `context`, never

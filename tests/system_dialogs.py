@@ -67,8 +67,8 @@ def main():
 
         # The options dialog from the settings button (48 x 14 at 75,0; its mark at the right end).
         click(cx + 75 + 41, cy + 5)
-        d = find_window(clock.pid, 5, "186x174")
-        check(d is not None, "the settings button opens the 186 x 174 options dialog")
+        d = find_window(clock.pid, 5, "186x192")
+        check(d is not None, "the settings button opens the 186 x 192 options dialog")
         if d is None:
             return
         dx, dy = geometry(d)
@@ -76,8 +76,8 @@ def main():
         first = screenshot(shot)[seconds]
         time.sleep(1.2)
         check(not np.array_equal(first, screenshot(shot)[seconds]), "the seconds go on while the dialog is open")
-        # "Прозрачность" at 0,111; then Tab to the track bar (170) and 42 steps left.
-        click(dx + 7, dy + 119)
+        # "Прозрачность" at 0,129; then Tab to the track bar (170) and 42 steps left.
+        click(dx + 7, dy + 137)
         xdotool("key", "Tab")
         xdotool("key", "--repeat", str(170 - LEVEL), "--delay", "5", "Left")
         time.sleep(0.5)
@@ -91,8 +91,8 @@ def main():
               "the clock at level %d blends with the desktop (error median %g, 95%% %g)"
               % (LEVEL, np.median(error), np.percentile(error, 95)))
         check(np.abs(after - opaque).max(axis=2)[differs].min() > 10, "no pixel of the clock stays opaque")
-        # ОК: 177 x 17 at 4,157.
-        click(dx + 90, dy + 165)
+        # ОК: 177 x 17 at 4,175.
+        click(dx + 90, dy + 183)
         check(wait_gone(d, 3), "ОК closes the dialog")
         time.sleep(0.3)
         kept = screenshot(shot)[area]

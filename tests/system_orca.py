@@ -12,6 +12,16 @@ fields; the options dialog's every control, Return closing it; a reminder box wi
 buttons; and the focus back on the clock after each window, and on a second start. Orca must not be
 kept busy: the clock's names change once a minute, not every second.
 
+The clock must not talk over Orca. The accessibility bus says a screen reader runs
+(ScreenReaderEnabled), so the clock speaks through Orca's speech-dispatcher, queued with Orca's
+speech: in three situations (the say-time button pressed while Orca speaks, a quarter mark while
+the user tabs, the menu's say-time item) its own sink (PULSE_SINK) gets no voice, and
+speech-dispatcher's log (level 5, from the configuration the test gives it) shows the clock's words,
+the composer's, said whole and never while a message of Orca's sounds. Then the options dialog's
+own-voice switch is ticked and the same situations are measured again, the clock's own sink and
+Orca's recorded apart: how long the two voices sound together is printed (not asserted: the own
+voice cannot wait for Orca).
+
     tests/with-pulse.sh /usr/bin/python3 tests/system_orca.py BUILD_DIR/tiktak [TRANSCRIPT]
 
 TRANSCRIPT, when given, gets what Orca said at each step, and TRANSCRIPT.orca (or the file
@@ -30,11 +40,16 @@ import tempfile
 import threading
 import time
 
+from speech_overlap import SinkRecorder, overlap, plain, spoken_messages, total
 from xdesktop import FAKETIME_LIBRARY, check, end_processes, find_window, set_faketime, start_display, summary, xdotool
 
 # A Monday; the clock runs in UTC, its wall time set by the test (libfaketime's timestamp file).
 START = calendar.timegm((2026, 12, 14, 9, 0, 0, 0, 0, 0))
 DUE = calendar.timegm((2026, 12, 14, 9, 30, 0, 0, 0, 0))
+
+
+def at(hour, minute, second):
+    return calendar.timegm((2026, 12, 14, hour, minute, second, 0, 0, 0))
 ALARMS = ("[Global Options]\nAlarmCount=2\n"
           "[Alarm1]\nMessage=Планёрка\nTime=09:30\nPlaySound=0\nRecurring=9\n"
           "[Alarm2]\nMessage=Зубной врач\nTime=10:40\nPlaySound=0\nRecurring=8\nDate=21.12.2026\n")
@@ -54,7 +69,11 @@ class Orca:
         subprocess.run(["dbus-send", "--session", "--type=method_call", "--dest=org.freedesktop.DBus",
                         "/org/freedesktop/DBus", "org.freedesktop.DBus.ReloadConfig"], check=False)
         self.runtime = env["XDG_RUNTIME_DIR"]
-        self.a11y = subprocess.Popen(["/usr/libexec/at-spi-bus-launcher", "--launch-immediately"], env=env,
+        # The launcher says a screen reader runs (ScreenReaderEnabled), as GNOME's has it when its
+        # setting started Orca: Orca 43 itself sets only IsEnabled, and it ends when the launcher's
+        # property is switched while it runs.
+        self.a11y = subprocess.Popen(["/usr/libexec/at-spi-bus-launcher", "--launch-immediately", "--screen-reader=1"],
+                                     env=env,
                                      stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, start_new_session=True)
         master, slave = pty.openpty()
         # Not --replace, which kills every Orca of the user, a developer's own screen reader too:
@@ -212,6 +231,22 @@ def main():
     with open(os.path.join(folder, "tiktak", "lum_Clock.INI"), "w") as f:
         f.write("[Posit_Form]\nleft=100\nTop=50\n")
     stamp = os.path.join(folder, "faketime")
+    # Orca's speech-dispatcher (started by Orca) reads the user's configuration: Debian's, logging
+    # at level 5, which tells when each client's message began and ended.
+    spd_config = os.path.join(folder, "speech-dispatcher")
+    shutil.copytree("/etc/speech-dispatcher", spd_config)
+    spd_log_dir = os.path.join(folder, "spdlog")
+    os.makedirs(spd_log_dir)
+    with open(os.path.join(spd_config, "speechd.conf")) as f:
+        conf = f.read()
+    conf = re.sub(r"(?m)^\s*#?\s*LogLevel\s.*$", "LogLevel 5", conf, count=1)
+    conf = re.sub(r"(?m)^\s*#?\s*LogDir\s.*$", 'LogDir "%s"' % spd_log_dir, conf, count=1)
+    with open(os.path.join(spd_config, "speechd.conf"), "w") as f:
+        f.write(conf)
+    spd_log = os.path.join(spd_log_dir, "speech-dispatcher.log")
+    # The clock's own voice goes to a sink of its own, recorded apart from Orca's ("out").
+    subprocess.run(["pactl", "load-module", "module-null-sink", "sink_name=clock", "rate=22050", "channels=1"],
+                   check=True, stdout=subprocess.DEVNULL)
 
     def set_time(wall):
         set_faketime(stamp, wall)
@@ -221,11 +256,13 @@ def main():
     for name in [k for k in env if k.startswith("LC_")] + ["LANGUAGE", "QT_QPA_PLATFORM",
                                                             "QT_LINUX_ACCESSIBILITY_ALWAYS_ON"]:
         env.pop(name, None)
-    clock_env = dict(env, LD_PRELOAD=FAKETIME_LIBRARY, FAKETIME_TIMESTAMP_FILE=stamp, FAKETIME_NO_CACHE="1",
+    clock_env = dict(env, PULSE_SINK="clock", LD_PRELOAD=FAKETIME_LIBRARY, FAKETIME_TIMESTAMP_FILE=stamp, FAKETIME_NO_CACHE="1",
                      FAKETIME_DONT_FAKE_MONOTONIC="1",
                      ASAN_OPTIONS="verify_asan_link_order=0:" + os.environ.get("ASAN_OPTIONS", ""))
     orca = clock = None
     transcript = []
+    recorders = [SinkRecorder("out"), SinkRecorder("clock")]
+    orca_sink, clock_sink = recorders
     try:
         orca = Orca(env)
         end = time.time() + 30
@@ -236,6 +273,12 @@ def main():
             check(False, "Orca runs (it does not beside another Orca of the same user: `pgrep -x orca`)")
             return
         walk = Walk(orca, transcript)
+        # The bus says a screen reader runs (its launcher started so, below): the clock speaks through
+        # Orca's speech-dispatcher.
+        told = subprocess.run(["gdbus", "call", "--session", "--dest", "org.a11y.Bus", "--object-path", "/org/a11y/bus",
+                               "--method", "org.freedesktop.DBus.Properties.Get", "org.a11y.Status",
+                               "ScreenReaderEnabled"], stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
+        check("true" in told.stdout, "the accessibility bus says a screen reader runs: %s" % told.stdout.strip())
         set_time(START)
 
         def start_clock():
@@ -314,6 +357,8 @@ def main():
         # (Orca leaves out the last character of a box's text here: "23:0".)
         walk.step("Tab", ["Молчать с текст", "23:0"], "Tab: from")
         walk.step("Tab", ["Молчать до текст", "07:0"], "Tab: until")
+        walk.step("Tab", ["Свой голос при экранном чтеце кнопка-флажок не отмечено"],
+                  "Tab: the own voice beside a screen reader, off")
         walk.step("Tab", ["Цифровой вид", "выбрано радио-кнопка"], "Tab: the digital face's button, down",
                   absent=["не выбрано"])
         walk.step("Right", ["Аналоговый вид", "выбрано радио-кнопка"], "Right presses the analog face's button",
@@ -353,6 +398,111 @@ def main():
                   "a second start gives the clock the focus")
         check(active_window_name() == "F_clock", "the clock is the active window (%s)" % active_window_name())
 
+        walk.part("the clock and Orca's speech")
+        # The three situations in which the clock's own voice talked over Orca, measured.
+        results = []
+
+        def situation(title, words, act, seconds, own_voice):
+            """Runs `act` and, `seconds` later, checks how the clock's speech and Orca's went: through
+            speech-dispatcher, queued (no voice on the clock's own sink, the clock's words said whole
+            and never while Orca's sound), or with the own voice, how long both sounded together."""
+            start = time.time()
+            act()
+            time.sleep(seconds)
+            end = time.time()
+            mine = clock_sink.intervals(start, end)
+            theirs = orca_sink.intervals(start, end)
+            heard_own = total(mine)
+            together = overlap(mine, theirs)
+            messages = [m for m in spoken_messages(spd_log) if m.begin and start <= m.begin < end]
+            said = [m for m in messages if ":tiktak:" in m.client]
+            others = [m for m in messages if ":tiktak:" not in m.client]
+            transcript.append("%-12s %s" % ("(speech)", " | ".join(map(repr, messages))))
+            if own_voice:
+                check(heard_own > 0.5 and not said, "%s, own voice: on its own sink (%.2f s), not through speech-dispatcher"
+                      % (title, heard_own))
+                results.append((title + ", own voice", together))
+                print("overlap %s, own voice: %.2f s (the clock %.2f s, Orca %.2f s)"
+                      % (title, together, heard_own, total(theirs)))
+                return
+            check(heard_own == 0, "%s: the clock's own sink gets no voice (%.2f s%s)"
+                  % (title, heard_own, ", %.2f s of it with Orca's" % together if heard_own else ""))
+            if heard_own:
+                results.append((title, together))
+                print("overlap %s: %.2f s (the clock's own voice %.2f s, Orca %.2f s)"
+                      % (title, together, heard_own, total(theirs)))
+                return
+            check(len(said) == 1 and plain(said[0].text) == words and said[0].end and not said[0].cancelled,
+                  "%s: speech-dispatcher says «%s» whole (%s)" % (title, words, said))
+            if not said:
+                return
+            clock_says = (said[0].begin, said[0].end or end)
+            together = sum(max(0.0, min(clock_says[1], m.end or end) - max(clock_says[0], m.begin)) for m in others)
+            before = [m for m in others if m.begin < clock_says[0]]
+            check(together == 0, "%s: never while Orca speaks (%.2f s together), after %s"
+                  % (title, together, plain(before[-1].text) if before else "nothing"))
+            results.append((title, together))
+            print("overlap %s: %.2f s (through speech-dispatcher, begun %.2f s after the situation began)"
+                  % (title, together, clock_says[0] - start))
+
+        def button_while_orca_speaks():
+            """(Shift+Tab, and Space on «Сказать Время» while Orca says its name)"""
+            press("shift+Tab")
+            time.sleep(0.3)
+            press("space")
+
+        def tab_along():
+            """(Tab every 0.7 s for 17 s over the quarter mark)"""
+            set_time(quarter_mark - 3)
+            for _ in range(25):
+                press("Tab")
+                time.sleep(0.7)
+
+        def menu_item():
+            """(Return on the menu's «Сказать время»)"""
+            press("Return")
+
+        for own_voice in (False, True):
+            base = at(9, 40, 10) if not own_voice else at(9, 50, 10)
+            name = "" if not own_voice else " (own voice)"
+            set_time(base)
+            walk.step("Tab", ["Будильники нажимаемая кнопка"], "Tab away from the say-time button" + name)
+            time.sleep(1)
+            situation("«Сказать Время» pressed while Orca spoke", "девять часов сорок минут" if not own_voice
+                      else "девять часов пятьдесят минут", button_while_orca_speaks, 6, own_voice)
+            quarter_mark = at(9, 45, 0) if not own_voice else at(10, 0, 0)
+            if not own_voice:
+                # The quarters were switched off in the menu's walk: on again (unless a walk that
+                # went astray, an older clock's, ticked them back).
+                walk.step("Menu", ["Сказать время"], "the menu for the quarters")
+                for _ in range(2):
+                    press("Down")
+                heard = walk.step("Down", ["Говорить каждые 15 мин"], "the quarters' item")
+                walk.step("Escape" if "мин отмечено" in heard else "Return", ["Сказать Время нажимаемая кнопка"],
+                          "the quarters ticked, the focus back on the clock")
+            time.sleep(2)
+            situation("a quarter mark while the user tabbed", "девять часов сорок пять минут" if not own_voice
+                      else "десять часов ноль минут", tab_along, 3, own_voice)
+            set_time(at(9, 46, 10) if not own_voice else at(10, 1, 10))
+            walk.step("Menu", ["Сказать время"], "the menu for its say-time item" + name)
+            time.sleep(1)
+            situation("the menu's «Сказать время»", "девять часов сорок шесть минут" if not own_voice
+                      else "десять часов одна минута", menu_item, 7, own_voice)
+            if own_voice:
+                break
+            # The own voice kept beside the screen reader, from the options dialog.
+            walk.step("Menu", ["Сказать время"], "the menu for the options")
+            press("Down")
+            walk.step("Down", ["Настройки"], "the options' item")
+            walk.step("Return", ["Настройки диалог"], "the options dialog")
+            for _ in range(5):
+                press("Tab")
+                time.sleep(0.2)
+            walk.step("Tab", ["Свой голос при экранном чтеце кнопка-флажок не отмечено"], "the own voice's switch")
+            walk.step("space", ["отмечено"], "Space ticks it", absent=["не отмечено"])
+            walk.step("Return", ["Сказать Время нажимаемая кнопка"], "Return closes the dialog")
+        print("overlaps: " + ", ".join("%s %.2f s" % r for r in results))
+
         # Not kept busy: the names that carry the time (the clock's, the readout's, the dial's)
         # change when the minute does, and the seconds' label tells nothing.
         times = re.compile(r"\[(filler|label) \| (Тиктаковорчалька, )?(\d\d:\d\d|\d\d)\]")
@@ -375,6 +525,8 @@ def main():
             if transcript_path or os.environ.get("TIKTAK_ORCA_LOG"):
                 with open(os.environ.get("TIKTAK_ORCA_LOG") or transcript_path + ".orca", "w") as f:
                     f.write("\n".join(orca.lines) + "\n")
+        for r in recorders:
+            r.stop()
         end_processes(wm, xvfb)
         if transcript_path:
             with open(transcript_path, "w") as f:

@@ -347,13 +347,13 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitForWindowActive(&dlg));
         dlg.CheckBox1->setFocus();
         QList<QWidget *> visited;
-        for (int i = 0; i < 10; ++i) {
+        for (int i = 0; i < 11; ++i) {
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
             visited << QApplication::focusWidget();
         }
         QCOMPARE(visited, (QList<QWidget *>{dlg.CheckBox2, dlg.CheckBox3, dlg.CheckBox5, dlg.MaskEdit1, dlg.MaskEdit2,
-                                            dlg.SpeedButton1, dlg.CheckBox4, dlg.TrackBar1, dlg.SpeedButton3,
-                                            dlg.CheckBox1}));
+                                            dlg.CheckBox6, dlg.SpeedButton1, dlg.CheckBox4, dlg.TrackBar1,
+                                            dlg.SpeedButton3, dlg.CheckBox1}));
         // The face buttons are one group: Right presses the analog one, Left the digital one again,
         // and Space presses the one that has the focus.
         dlg.SpeedButton1->setFocus(Qt::TabFocusReason);
@@ -461,6 +461,44 @@ private Q_SLOTS:
         QVERIFY2(section.isEmpty() ? !written.contains(QStringLiteral("quiet"), Qt::CaseInsensitive)
                                    : written.contains(QString::fromUtf8(section)),
                  qPrintable(written));
+    }
+
+    // The own voice beside a screen reader: off on a first start and never written then; ticked,
+    // in the settings at once, in the file ([Voice] OwnWithScreenReader=1) and at the next start;
+    // unticked, written as 0.
+    void ownVoiceRoundTrip()
+    {
+        {
+            const auto clock = startClock("[Posit_Form]\nleft=10\nTop=20\n");
+            TF_Nastr dlg(ClockSettings::instance(), clock.get());
+            QVERIFY(!dlg.CheckBox6->isChecked());
+            QCOMPARE(dlg.CheckBox6->text(), QStringLiteral("Свой голос при экранном чтеце"));
+            QVERIFY(!ClockSettings::instance().ownVoiceWithScreenReader());
+        }
+        QVERIFY2(!readSettings().contains(QStringLiteral("Voice"), Qt::CaseInsensitive), qPrintable(readSettings()));
+        {
+            auto clock = restartClock();
+            TF_Nastr dlg(ClockSettings::instance(), clock.get());
+            dlg.show();
+            QTest::mouseClick(dlg.CheckBox6, Qt::LeftButton);
+            QVERIFY(ClockSettings::instance().ownVoiceWithScreenReader());
+        }
+        QVERIFY2(readSettings().contains(QStringLiteral("[Voice]\nOwnWithScreenReader=1")), qPrintable(readSettings()));
+        {
+            auto clock = restartClock();
+            QVERIFY(ClockSettings::instance().ownVoiceWithScreenReader());
+            TF_Nastr dlg(ClockSettings::instance(), clock.get());
+            QVERIFY(dlg.CheckBox6->isChecked());
+            dlg.CheckBox6->click();
+            QVERIFY(!ClockSettings::instance().ownVoiceWithScreenReader());
+        }
+        QVERIFY2(readSettings().contains(QStringLiteral("[Voice]\nOwnWithScreenReader=0")), qPrintable(readSettings()));
+        // Set elsewhere while the dialog is open: the dialog follows.
+        auto clock = restartClock();
+        TF_Nastr dlg(ClockSettings::instance(), clock.get());
+        ClockSettings::instance().setOwnVoiceWithScreenReader(true);
+        QVERIFY(dlg.CheckBox6->isChecked());
+        ClockSettings::instance().setOwnVoiceWithScreenReader(false);
     }
 
     // Changed in the dialog: in the clock at once, in the dialog at its next opening, in the file

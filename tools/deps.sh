@@ -15,6 +15,7 @@ packages=(
     libcanberra-dev                   # the desktop theme's alert sound
     libcanberra-pulse sound-theme-freedesktop
     libglib2.0-dev                    # GIO's header, for GNOME's do-not-disturb setting
+    libspeechd-dev                    # speech-dispatcher's client header, for the screen reader's speech
     fonts-liberation                  # the faces drawn for the windows' MS Sans Serif, Arial, Courier New
 )
 
