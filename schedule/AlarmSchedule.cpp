@@ -245,6 +245,7 @@ void AlarmSchedule::replaceAlarms(std::vector<std::unique_ptr<TAlarm>> alarms)
             entry.alarm.Shown = old.alarm.Shown;
             entry.alarm.CheckedMinute = old.alarm.CheckedMinute;
             entry.alarm.CheckedAt = old.alarm.CheckedAt;
+            entry.alarm.CheckedOffset = old.alarm.CheckedOffset;
         }
         entries.push_back(std::move(entry));
     }

@@ -180,15 +180,27 @@ std::optional<Reminder> TAlarm::remindInTime(const QDateTime &now)
     return Reminder{GetAlarmText(), PlaySound, source()};
 }
 
+void TAlarm::checkedAt(const QDateTime &now, qint64 instant)
+{
+    // The offset the zone gives the previous check's moment now, against the one it had then.
+    if (CheckedMinute != NotChecked) {
+        const int offsetThen = now.addMSecs(CheckedAt - instant).offsetFromUtc();
+        if (offsetThen < CheckedOffset)
+            CheckedMinute -= (CheckedOffset - offsetThen) / 60;
+    }
+    CheckedAt = instant;
+    CheckedOffset = now.offsetFromUtc();
+}
+
 std::optional<Reminder> TAlarm::CheckAlarm(const QDateTime &now)
 {
     const qint64 nowMinute = wallMinute(now);
     const qint64 instant = now.toMSecsSinceEpoch();
-    const qint64 previous = CheckedMinute;
     // A clock set back: the minutes it repeats are due again as they come, and nothing is late.
-    if (previous != NotChecked && instant < CheckedAt)
+    if (CheckedMinute != NotChecked && instant < CheckedAt)
         return remindInTime(now);
-    CheckedAt = instant;
+    checkedAt(now, instant);
+    const qint64 previous = CheckedMinute;
     // The wall clock went back while time went on: the minutes it repeats were checked already.
     if (previous != NotChecked && nowMinute < previous)
         return std::nullopt;
@@ -215,10 +227,10 @@ bool TAlarm::PassOver(const QDateTime &now)
 {
     const qint64 nowMinute = wallMinute(now);
     const qint64 instant = now.toMSecsSinceEpoch();
-    const qint64 previous = CheckedMinute;
-    if (previous != NotChecked && instant < CheckedAt)
+    if (CheckedMinute != NotChecked && instant < CheckedAt)
         return false;
-    CheckedAt = instant;
+    checkedAt(now, instant);
+    const qint64 previous = CheckedMinute;
     if (previous != NotChecked && nowMinute <= previous)
         return false;
     CheckedMinute = nowMinute;
@@ -230,6 +242,7 @@ void TAlarm::ResumeFrom(const QDateTime &moment)
     const QDateTime wall = moment.toLocalTime();
     CheckedMinute = wallMinute(wall);
     CheckedAt = moment.toMSecsSinceEpoch();
+    CheckedOffset = wall.offsetFromUtc();
     Shown = dueIn(wall);
 }
 
