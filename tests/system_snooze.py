@@ -177,7 +177,7 @@ def main():
         check(wait_for_boxes(1, 3.5) is None, "set right, it does not come before its moment")
         check(wait_for_boxes(1, 6) is not None and texts(clock.process.pid) == ["13:00Обед\nОтложено в 13:00"],
               "it comes at it, not late: %r" % texts(clock.process.pid))
-        check(not snoozed_lines(state), "and the state file no longer keeps it")
+        check(not snoozed_lines(state), "and the state file no longer keeps it: %r" % snoozed_lines(state))
     finally:
         clock.stop(signal.SIGKILL)
         stop_accessibility_bus(a11y)
