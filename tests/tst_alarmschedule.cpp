@@ -988,27 +988,33 @@ private Q_SLOTS:
 
     // The zone changed while the clock runs (the desktop's zone set from Yekaterinburg to London,
     // or back): moved west, the alarms of the hours the new zone repeats remind in their minutes
-    // again, once each; moved east, those of the hours it skips come late, once.
+    // again, once each; moved east, those of the hours it skips come late, once. Moved onto a day
+    // on which the new zone skips an hour, an alarm in that hour reminds in time after it.
     void zoneMoved_data()
     {
         QTest::addColumn<QByteArray>("from");
         QTest::addColumn<QByteArray>("to");
-        QTest::addColumn<QTime>("movedAt"); // the wall time of the first zone
-        QTest::addColumn<QTime>("until");   // the wall time of the second zone
+        QTest::addColumn<QDateTime>("start"); // the wall time of the first zone
+        QTest::addColumn<QTime>("movedAt");   // and the change of zone
+        QTest::addColumn<QTime>("until");     // the wall time of the second zone
         QTest::addColumn<QStringList>("reminders");
-        QTest::newRow("west") << QByteArray("Asia/Yekaterinburg") << QByteArray("Europe/London") << QTime(9, 0)
-                              << QTime(10, 0)
+        const QByteArray yekaterinburg("Asia/Yekaterinburg"), london("Europe/London");
+        const QDateTime monday(QDate(2026, 12, 14), QTime(6, 0));
+        QTest::newRow("west") << yekaterinburg << london << monday << QTime(9, 0) << QTime(10, 0)
                               << QStringList{"07:30Подъём", "08:45Выход", "07:30Подъём", "08:45Выход"};
-        QTest::newRow("east") << QByteArray("Europe/London") << QByteArray("Asia/Yekaterinburg") << QTime(7, 0)
-                              << QTime(13, 0)
+        QTest::newRow("east") << london << yekaterinburg << monday << QTime(7, 0) << QTime(13, 0)
                               << QStringList{"07:30Подъём\nПропущенное напоминание: сегодня в 07:30",
                                              "08:45Выход\nПропущенное напоминание: сегодня в 08:45"};
+        QTest::newRow("west, on the day London skips 01:00 to 01:59")
+            << yekaterinburg << london << QDateTime(QDate(2027, 3, 28), QTime(5, 0)) << QTime(5, 30) << QTime(3, 0)
+            << QStringList{"01:30Ночь"};
     }
 
     void zoneMoved()
     {
         QFETCH(QByteArray, from);
         QFETCH(QByteArray, to);
+        QFETCH(QDateTime, start);
         QFETCH(QTime, movedAt);
         QFETCH(QTime, until);
         QFETCH(QStringList, reminders);
@@ -1019,19 +1025,23 @@ private Q_SLOTS:
         });
         qputenv("TZ", from);
         tzset();
-        writeAlarms("[Global Options]\nAlarmCount=2\n"
+        writeAlarms("[Global Options]\nAlarmCount=3\n"
                     "[Alarm1]\nMessage=Подъём\nTime=07:30\nPlaySound=0\n"
-                    "[Alarm2]\nMessage=Выход\nTime=08:45\nPlaySound=0\n");
+                    "[Alarm2]\nMessage=Выход\nTime=08:45\nPlaySound=0\n"
+                    "[Alarm3]\nMessage=Ночь\nTime=01:30\nPlaySound=0\n");
         // The wall clock as the process reads it: the moment, in whatever zone is set now.
-        qint64 instant = QDateTime(QDate(2026, 12, 14), QTime(6, 0)).toMSecsSinceEpoch();
+        qint64 instant = QDateTime(start.date(), start.time()).toMSecsSinceEpoch();
         TimeSource::set([&instant] { return QDateTime::fromMSecsSinceEpoch(instant); });
         auto schedule = open();
         for (; TimeSource::now().time() < movedAt; instant += 20000)
             schedule->check();
         qputenv("TZ", to);
         tzset();
-        for (; TimeSource::now().time() < until; instant += 20000)
+        for (; TimeSource::now().time() < until; instant += 20000) {
             schedule->check();
+            if (m_reminders.size() > reminders.size())
+                break;
+        }
         QCOMPARE(m_reminders, reminders);
     }
 
