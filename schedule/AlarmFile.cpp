@@ -21,18 +21,25 @@ QString alarmSection(qint64 number)
     return QStringLiteral("Alarm") + QString::number(number);
 }
 
+// The N of a section named "AlarmN" as the program writes it (decimal, no sign, no leading
+// zeros), or 0.
+qint64 alarmNumber(const QString &name)
+{
+    if (!name.startsWith(QStringLiteral("Alarm"), Qt::CaseInsensitive))
+        return 0;
+    bool ok = false;
+    const QString digits = name.mid(5);
+    const qint64 number = digits.toLongLong(&ok);
+    return ok && number > 0 && QString::number(number) == digits ? number : 0;
+}
+
 // The highest N for which a section "AlarmN" holds at least one key, or 0.
 qint64 highestAlarmSection(const IniFile &ini)
 {
     qint64 highest = 0;
     for (const QString &name : ini.ReadSections()) {
-        if (!name.startsWith(QStringLiteral("Alarm"), Qt::CaseInsensitive))
-            continue;
-        bool ok = false;
-        const QString digits = name.mid(5);
-        const qint64 number = digits.toLongLong(&ok);
-        // Only the names the program writes: decimal, no sign, no leading zeros.
-        if (ok && number > highest && QString::number(number) == digits && ini.SectionExists(name))
+        const qint64 number = alarmNumber(name);
+        if (number > highest && ini.SectionExists(name))
             highest = number;
     }
     return highest;
@@ -105,6 +112,13 @@ void AlarmFile::write(const QList<const TAlarm *> &alarms)
         for (const auto &[key, value] : kept.keys)
             ini.WriteStringAsRead(section, key, value);
         ++k;
+    }
+    // No reader reads past AlarmCount, an older tiktak neither: a section there is a deleted
+    // alarm's, or one written by hand and never read, and the next alarm added in its place would
+    // take up its keys.
+    for (const QString &name : ini.ReadSections()) {
+        if (alarmNumber(name) >= k)
+            ini.EraseSection(name);
     }
     batch.commit();
     m_stamp = ini.stamp();

@@ -64,8 +64,7 @@ QStringList AlarmSchedule::load()
     m_keptUpTo = kept.handledUpTo.value_or(QDateTime());
     m_keptSnoozed = kept.snoozed;
     // What came from an alarm the file no longer holds as it was is dropped.
-    m_snoozed.restore(
-        kept.snoozed, [this](const QString &key) { return alarmOfKey(key); }, TimeSource::now());
+    m_snoozed.restore(kept.snoozed, [this](const QString &key) { return alarmOfKey(key); });
     watch();
     Q_EMIT changed();
     return faults;
@@ -117,8 +116,10 @@ void AlarmSchedule::edit(int index, const TAlarm &after)
     alarm.PlaySound = after.PlaySound;
     alarm.Recurring = after.Recurring;
     m_unsaved.edited(index, before, alarm);
-    // What was put off from it stays, and comes as it was put off, under its new key.
     refreshKeys();
+    // What was put off from it stays: the user changed this very alarm, and it comes as the
+    // alarm now is, under its new key.
+    m_snoozed.follow(alarm.Id, keyOf(index), alarm.GetAlarmText(), alarm.PlaySound);
     Q_EMIT changed();
     trySave();
 }
@@ -224,6 +225,7 @@ void AlarmSchedule::replaceAlarms(std::vector<std::unique_ptr<TAlarm>> alarms)
 
     // Each alarm takes over the record that held it, the nearest one first where several did.
     std::vector<bool> taken(count, false);
+    bool seenFirst = false; // an alarm the clock had not seen
     std::vector<Entry> entries;
     entries.reserve(alarms.size());
     for (size_t k = 0; k < alarms.size(); ++k) {
@@ -234,6 +236,7 @@ void AlarmSchedule::replaceAlarms(std::vector<std::unique_ptr<TAlarm>> alarms)
                 best = int(i);
         }
         Entry entry{std::move(*alarms[k]), true, QString()};
+        seenFirst = seenFirst || best < 0;
         if (best >= 0) {
             const Entry &old = m_entries[size_t(best)];
             taken[size_t(best)] = true;
@@ -242,6 +245,7 @@ void AlarmSchedule::replaceAlarms(std::vector<std::unique_ptr<TAlarm>> alarms)
             entry.alarm.Shown = old.alarm.Shown;
             entry.alarm.CheckedMinute = old.alarm.CheckedMinute;
             entry.alarm.CheckedAt = old.alarm.CheckedAt;
+            entry.alarm.CheckedOffset = old.alarm.CheckedOffset;
         }
         entries.push_back(std::move(entry));
     }
@@ -251,6 +255,10 @@ void AlarmSchedule::replaceAlarms(std::vector<std::unique_ptr<TAlarm>> alarms)
     m_snoozed.keepOnly([this](quint64 id) { return indexOf(id) >= 0; });
     refreshKeys();
     Q_EMIT changed();
+    // A new alarm is first seen now: a minute of it gone by is not one the clock missed, after a
+    // kill -9 either. The state file keeps that the clock has checked up to here.
+    if (seenFirst && m_checkedUpTo.isValid())
+        saveState();
 }
 
 void AlarmSchedule::save()
@@ -317,6 +325,10 @@ void AlarmSchedule::check(const QDateTime &now)
 
 void AlarmSchedule::snooze(const Reminder::Source &source, int minutes)
 {
+    // Its alarm was deleted while the box was open: the user wants no more of it, as a deletion
+    // after putting it off drops it.
+    if (source.alarm != 0 && indexOf(source.alarm) < 0)
+        return;
     m_snoozed.add(source, minutes, TimeSource::now(), keyOfAlarm(source.alarm));
     saveState();
 }

@@ -62,7 +62,8 @@ public:
     // again with the next change and at the end. add appends a new alarm (not a copy of a record:
     // copies share their Id), on, and gives its index, the file read again included. edit takes
     // what the file holds of `after` (message, time, sound, rule); the record keeps its reminders'
-    // state and what was put off from it. remove drops what was put off from it too.
+    // state and what was put off from it, which comes with the new text and sound. remove drops
+    // what was put off from it too.
     int add(const TAlarm &alarm);
     void edit(int index, const TAlarm &after);
     void remove(int index);
@@ -94,7 +95,8 @@ public:
     QDateTime checkedUpTo() const { return m_checkedUpTo; }
 
     // The answer "put it off for `minutes`" to a reminder: it comes again then. Kept in the state
-    // file at once, so that a crash loses none.
+    // file at once, so that a crash loses none. A reminder whose alarm was deleted meanwhile is
+    // not put off.
     void snooze(const Reminder::Source &source, int minutes);
     const SnoozedReminders &snoozed() const { return m_snoozed; }
 

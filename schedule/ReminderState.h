@@ -34,6 +34,9 @@ public:
         // When it comes in this run, on TimeSource::elapsed(): real time, whatever the wall clock
         // does meanwhile; not saved (the file has `due`, for the next run).
         qint64 deadline = 0;
+        // Read back from an earlier run: `due` is all that is known of it, and it comes when the
+        // wall clock reaches it; not saved.
+        bool fromFile = false;
 
         bool operator==(const Snoozed &other) const
         {

@@ -19,27 +19,30 @@ bool SnoozedReminders::check(const QDateTime &now, QList<Reminder> &reminders)
 {
     const qint64 elapsed = TimeSource::elapsed();
     bool changed = false;
-    QList<ReminderState::Snoozed> due;
+    // Each one come, with how long ago it was due.
+    QList<std::pair<ReminderState::Snoozed, qint64>> due;
     for (qsizetype i = 0; i < m_entries.size();) {
         ReminderState::Snoozed &s = m_entries[i];
-        if (s.deadline <= elapsed) {
+        const qint64 late = s.fromFile ? s.due.msecsTo(now) : elapsed - s.deadline;
+        if (late >= 0) {
             changed = true;
-            due << m_entries.takeAt(i);
+            due.append({m_entries.takeAt(i), late});
             continue;
         }
         // Where the wall clock now puts it, for the next run.
-        const QDateTime moment = now.toUTC().addMSecs(s.deadline - elapsed);
-        if (std::abs(moment.msecsTo(s.due)) >= 60 * 1000)
-            changed = true;
-        s.due = moment;
+        if (!s.fromFile) {
+            const QDateTime moment = now.toUTC().addMSecs(s.deadline - elapsed);
+            if (std::abs(moment.msecsTo(s.due)) >= 60 * 1000)
+                changed = true;
+            s.due = moment;
+        }
         ++i;
     }
-    std::stable_sort(due.begin(), due.end(), [](const auto &a, const auto &b) { return a.deadline < b.deadline; });
+    std::stable_sort(due.begin(), due.end(), [](const auto &a, const auto &b) { return a.second > b.second; });
     // Taken off the list before its box opens: the checks go on while it is open.
-    for (const ReminderState::Snoozed &s : due) {
+    for (const auto &[s, late] : std::as_const(due)) {
         const QDateTime snoozedAt = s.snoozedAt.toLocalTime();
         QString text = s.text + QStringLiteral("\nОтложено в ") + snoozedAt.time().toString(QStringLiteral("hh:mm"));
-        const qint64 late = elapsed - s.deadline;
         if (late >= 60 * 1000)
             text += QLatin1Char('\n') + TAlarm::LateLine(now.addMSecs(-late).toLocalTime(), now.toLocalTime());
         reminders << Reminder{text, s.sound, Reminder::Source{s.alarm, s.text, s.sound}};
@@ -60,11 +63,14 @@ bool SnoozedReminders::keepOnly(const std::function<bool(quint64 alarm)> &exists
         > 0;
 }
 
-void SnoozedReminders::rekey(quint64 alarm, const QString &alarmKey)
+void SnoozedReminders::follow(quint64 alarm, const QString &alarmKey, const QString &text, bool sound)
 {
     for (ReminderState::Snoozed &s : m_entries) {
-        if (alarm != 0 && s.alarm == alarm)
+        if (alarm != 0 && s.alarm == alarm) {
             s.alarmKey = alarmKey;
+            s.text = text;
+            s.sound = sound;
+        }
     }
 }
 
@@ -76,17 +82,16 @@ void SnoozedReminders::rekeyAll(const std::function<QString(quint64 alarm)> &key
     }
 }
 
-void SnoozedReminders::restore(const QList<ReminderState::Snoozed> &kept, const std::function<quint64(const QString &)> &find,
-                               const QDateTime &now)
+void SnoozedReminders::restore(const QList<ReminderState::Snoozed> &kept, const std::function<quint64(const QString &)> &find)
 {
-    const qint64 elapsed = TimeSource::elapsed();
     m_entries.clear();
     for (ReminderState::Snoozed s : kept) {
         s.alarm = s.alarmKey.isEmpty() ? 0 : find(s.alarmKey);
         if (!s.alarmKey.isEmpty() && s.alarm == 0)
             continue; // its alarm is gone (deleted, or changed by hand, while the clock was off)
-        // From here on real time counts: the wall clock's word is taken once, at the start.
-        s.deadline = elapsed + now.msecsTo(s.due);
+        // Its moment is the word of the run that put it off, on the wall clock: a deadline
+        // reckoned from this run's wall clock at the start would be as wrong as that clock.
+        s.fromFile = true;
         m_entries << s;
     }
 }

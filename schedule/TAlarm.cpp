@@ -50,15 +50,24 @@ QDate dayOf(qint64 minute)
     return minuteEpoch().addDays(days);
 }
 
+// How many times a check found the zone changed: what was worked out in one zone holds only there.
+int &zoneChanges()
+{
+    static int changes = 0;
+    return changes;
+}
+
 // The minutes of the day that the change to summer time skips on that day (the wall clock goes
 // from 01:59 to 03:00, say), as minutes since midnight [first, end); empty on other days. Worked
-// out once a day: the checks ask every two seconds.
+// out once a day and zone: the checks ask every two seconds.
 std::pair<int, int> skippedMinutes(const QDate &day)
 {
     static QDate known;
+    static int knownZone = 0;
     static std::pair<int, int> skipped;
-    if (day != known) {
+    if (day != known || knownZone != zoneChanges()) {
         known = day;
+        knownZone = zoneChanges();
         skipped = {0, 0};
         // A day that begins at midnight, with the offset from UTC it ends with, has no change of
         // time to look for; one whose midnight was skipped begins later.
@@ -180,15 +189,29 @@ std::optional<Reminder> TAlarm::remindInTime(const QDateTime &now)
     return Reminder{GetAlarmText(), PlaySound, source()};
 }
 
+void TAlarm::checkedAt(const QDateTime &now, qint64 instant)
+{
+    // The offset the zone gives the previous check's moment now, against the one it had then.
+    if (CheckedMinute != NotChecked) {
+        const int offsetThen = now.addMSecs(CheckedAt - instant).offsetFromUtc();
+        if (offsetThen != CheckedOffset)
+            ++zoneChanges();
+        if (offsetThen < CheckedOffset)
+            CheckedMinute -= (CheckedOffset - offsetThen) / 60;
+    }
+    CheckedAt = instant;
+    CheckedOffset = now.offsetFromUtc();
+}
+
 std::optional<Reminder> TAlarm::CheckAlarm(const QDateTime &now)
 {
     const qint64 nowMinute = wallMinute(now);
     const qint64 instant = now.toMSecsSinceEpoch();
-    const qint64 previous = CheckedMinute;
     // A clock set back: the minutes it repeats are due again as they come, and nothing is late.
-    if (previous != NotChecked && instant < CheckedAt)
+    if (CheckedMinute != NotChecked && instant < CheckedAt)
         return remindInTime(now);
-    CheckedAt = instant;
+    checkedAt(now, instant);
+    const qint64 previous = CheckedMinute;
     // The wall clock went back while time went on: the minutes it repeats were checked already.
     if (previous != NotChecked && nowMinute < previous)
         return std::nullopt;
@@ -215,10 +238,10 @@ bool TAlarm::PassOver(const QDateTime &now)
 {
     const qint64 nowMinute = wallMinute(now);
     const qint64 instant = now.toMSecsSinceEpoch();
-    const qint64 previous = CheckedMinute;
-    if (previous != NotChecked && instant < CheckedAt)
+    if (CheckedMinute != NotChecked && instant < CheckedAt)
         return false;
-    CheckedAt = instant;
+    checkedAt(now, instant);
+    const qint64 previous = CheckedMinute;
     if (previous != NotChecked && nowMinute <= previous)
         return false;
     CheckedMinute = nowMinute;
@@ -230,6 +253,7 @@ void TAlarm::ResumeFrom(const QDateTime &moment)
     const QDateTime wall = moment.toLocalTime();
     CheckedMinute = wallMinute(wall);
     CheckedAt = moment.toMSecsSinceEpoch();
+    CheckedOffset = wall.offsetFromUtc();
     Shown = dueIn(wall);
 }
 

@@ -36,15 +36,19 @@ public:
 
     // How far the checks have come, never saved. CheckedMinute: the latest wall-clock minute
     // checked, counted from 1 January 1970 as the clock showed it, or NotChecked. A due minute
-    // after it that no check saw (a sleep, a stopped process, a clock set forward) is shown late.
-    // CheckedAt: the moment of the latest check, in milliseconds since the epoch. Both only move
-    // forward: a wall clock that goes back while the moments go on (the end of summer time, a zone
-    // further west) repeats minutes that were checked already, and they stay checked; a clock set
-    // back (the moment goes back too) makes the minutes it repeats due again as they come, and
-    // nothing is late until it passes CheckedAt once more.
+    // after it that no check saw (a sleep, a stopped process, a clock set forward, a zone further
+    // east) is shown late. CheckedAt: the moment of the latest check, in milliseconds since the
+    // epoch, and CheckedOffset the wall clock's offset from UTC then, in seconds. Both only move
+    // forward: a wall clock that goes back while the moments go on (the end of summer time)
+    // repeats minutes that were checked already, and they stay checked; a clock set back (the
+    // moment goes back too) makes the minutes it repeats due again as they come, and nothing is
+    // late until it passes CheckedAt once more. A zone further west (the zone now gives CheckedAt
+    // a smaller offset than it had) takes CheckedMinute back with it: the minutes it repeats
+    // were never checked in that zone, and are due again as they come.
     static constexpr qint64 NotChecked = std::numeric_limits<qint64>::min();
     qint64 CheckedMinute = NotChecked;
     qint64 CheckedAt = 0;
+    int CheckedOffset = 0;
 
     // The check at the current time: CheckAlarm(TimeSource::now()).
     std::optional<Reminder> CheckAlarm();
@@ -96,4 +100,7 @@ private:
     bool dueIn(const QDateTime &now) const;
     // The reminder in its due minute, once: Shown holds it until a check finds the alarm not due.
     std::optional<Reminder> remindInTime(const QDateTime &now);
+    // Takes the check at `now` (the moment `instant`) as the latest: CheckedAt and CheckedOffset,
+    // and CheckedMinute back by as much as the zone moved west since the previous check.
+    void checkedAt(const QDateTime &now, qint64 instant);
 };

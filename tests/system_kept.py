@@ -9,7 +9,9 @@ reader does (AT-SPI):
   and confirmed with OK unchanged, stays never due: the editor names the rule, the file keeps 11,
   and its minute brings no box;
 - a setting changed in the menu and the window's new place are in lum_Clock.INI a second or two
-  later: a kill -9 loses neither, and the clock starts again where it was moved.
+  later: a kill -9 loses neither, and the clock starts again where it was moved;
+- an alarm written into Alarms.ini by hand after its minute, seen by the running clock, is not
+  shown as missed after a kill -9 and a start.
 
     tests/with-pulse.sh /usr/bin/python3 tests/system_kept.py BUILD_DIR/tiktak
 """
@@ -30,6 +32,7 @@ from xdesktop import (check, find_window, start_accessibility_bus, start_display
 TEA = "[Alarm%d]\nMessage=Чай\nTime=07:05\nPlaySound=0\nRecurring=0\n"
 LUNCH = "[Alarm%d]\nMessage=Обед\nTime=07:05\nPlaySound=0\nRecurring=0\n"
 NEVER = "[Alarm%d]\nMessage=Никогда\nTime=07:06\nPlaySound=0\nRecurring=11\n"
+EARLY = "[Alarm%d]\nMessage=Зарядка\nTime=07:00\nPlaySound=0\nRecurring=0\n"
 
 
 def alarms_file(*sections):
@@ -189,6 +192,22 @@ def main():
         check(shown == ["07:05Обед\nОтложено в 07:05\nПропущенное напоминание: сегодня в 07:10"],
               "only the lunch comes, late; the tea removed while the clock was off does not: %r" % shown)
         check(not snoozed_lines(state), "and the state file keeps neither")
+
+        # 6. An alarm written into Alarms.ini by hand after its minute, then kill -9 and a start:
+        # the clock first saw it after its minute, so it is not missed, as after SIGTERM.
+        clock.stop(signal.SIGKILL)
+        write_by_hand(alarms, alarms_file(NEVER))
+        check(clock.start(at(2, 6, 50)), "the clock maps at 06:50")
+        time.sleep(3)
+        clock.set_time(at(2, 7, 40))
+        time.sleep(3)
+        write_by_hand(alarms, alarms_file(NEVER, EARLY))
+        time.sleep(3)
+        clock.stop(signal.SIGKILL)
+        check(clock.start(at(2, 7, 41)), "the clock maps after kill -9")
+        time.sleep(4.5)
+        shown = sorted(text for text, _ in boxes(clock.process.pid))
+        check(shown == [], "the alarm added at 07:40 for 07:00 is not shown as missed: %r" % shown)
     finally:
         clock.stop(signal.SIGKILL)
         stop_accessibility_bus(a11y)

@@ -6,10 +6,12 @@ keyboard, the reminder is not brought early by a wall clock set past its time (5
 time have not gone by), and the state file follows the wall clock; the clock killed with kill -9
 and started after that time, it comes once, late, saying so; put off again from the button, which
 offers the 5 minutes chosen, also after kill -9; put off and its alarm deleted in the alarm list:
-it does not come again.
+it does not come again; put off, then started twice with a wall clock in 2000 and set right: it
+comes at the moment the state file kept.
 
     tests/with-pulse.sh /usr/bin/python3 tests/system_snooze.py BUILD_DIR/tiktak
 """
+import calendar
 import os
 import signal
 import subprocess
@@ -153,6 +155,29 @@ def main():
         clock.set_time(at(0, 7, 45))
         time.sleep(4.5)
         check(not box_windows(), "it does not come again")
+
+        # 4. Put off, then killed and started twice with its wall clock in 2000 (a machine without
+        # a working hardware clock), then set right a few seconds before the moment it is due:
+        # the state file keeps that moment all along, and it comes at it, not late.
+        clock.set_time(at(0, 12, 59, 58))
+        check(wait_for_boxes(1, 6) is not None and texts(clock.process.pid) == ["13:00Обед"], "the lunch is due")
+        check(press(clock.process.pid, "Отложить на 5 мин"), "and put off for 5 minutes")
+        time.sleep(1)
+        lines = snoozed_lines(state)
+        check(len(lines) == 1, "the state file keeps it: %r" % lines)
+        for start in ("first", "second"):
+            clock.stop(signal.SIGKILL)
+            check(clock.start(calendar.timegm((2000, 1, 1, 0, 0, 0, 0, 0, 0))),
+                  "the clock maps with its wall clock in 2000 (%s start)" % start)
+            time.sleep(4.5)
+            check(not box_windows() and snoozed_lines(state) == lines,
+                  "nothing comes, and the state file keeps its moment: %r (%s start)" % (snoozed_lines(state), start))
+        due = calendar.timegm(time.strptime(lines[0][len("Snoozed="):][:19], "%Y-%m-%dT%H:%M:%S")) + 1
+        clock.set_time(due - 5)
+        check(wait_for_boxes(1, 3.5) is None, "set right, it does not come before its moment")
+        check(wait_for_boxes(1, 6) is not None and texts(clock.process.pid) == ["13:00Обед\nОтложено в 13:00"],
+              "it comes at it, not late: %r" % texts(clock.process.pid))
+        check(not snoozed_lines(state), "and the state file no longer keeps it: %r" % snoozed_lines(state))
     finally:
         clock.stop(signal.SIGKILL)
         stop_accessibility_bus(a11y)

@@ -863,7 +863,8 @@ private Q_SLOTS:
         QVERIFY(m_errors.isEmpty());
     }
 
-    // Deleted alarms leave their sections beyond the count, and a former one-date alarm its Date.
+    // Deleted alarms leave no sections beyond the count (none reads them); a former one-date
+    // alarm leaves its Date, read only with Recurring=8.
     void staleKeysStay()
     {
         const QString path = freshPath();
@@ -875,6 +876,7 @@ private Q_SLOTS:
         expected.replace("AlarmCount=3", "AlarmCount=1")
             .replace("Message=Врач\nTime=09:30\nPlaySound=0\nRecurring=8\n",
                      "Message=Обед\nTime=07:05\nPlaySound=1\nRecurring=0\n");
+        expected.truncate(expected.indexOf("[Alarm2]"));
         QCOMPARE(readBytes(path), expected);
 
         const ReadResult result = readAll(alarmFile);

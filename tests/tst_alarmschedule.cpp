@@ -13,12 +13,14 @@
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
 
 #include <memory>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 namespace {
@@ -479,7 +481,7 @@ private Q_SLOTS:
     // when it was put off, and can be put off again; the state file keeps it from the moment it
     // is put off to the moment it comes. Put off, then the clock killed and started again after
     // its time: it comes once, late. Removing its alarm drops it; editing it does not, also over
-    // a restart.
+    // a restart: it comes with the alarm's new text.
     void snoozed_data()
     {
         QTest::addColumn<QString>("then");
@@ -548,11 +550,12 @@ private Q_SLOTS:
             QCOMPARE(m_reminders, expected);
             return;
         }
-        // As it was put off, with its sound; the alarm's new text is for its next due minute.
-        expected << "07:05Чай\nОтложено в 07:05";
+        // With its sound, and its alarm's text as the alarm now has it.
+        const QString text = then.startsWith(u"edit") ? QStringLiteral("07:05Чай с лимоном") : QStringLiteral("07:05Чай");
+        expected << text + QStringLiteral("\nОтложено в 07:05");
         QCOMPARE(m_reminders, expected);
         QCOMPARE(m_sounds.last(), true);
-        QCOMPARE(m_sources.last().text, QStringLiteral("07:05Чай"));
+        QCOMPARE(m_sources.last().text, text);
         QVERIFY(ReminderState(statePath()).readContent().snoozed.isEmpty());
         at(7, 10, 24);
         schedule->check();
@@ -561,7 +564,7 @@ private Q_SLOTS:
         schedule->snooze(m_sources.last(), 10);
         at(7, 20, 24);
         schedule->check();
-        expected << "07:05Чай\nОтложено в 07:10";
+        expected << text + QStringLiteral("\nОтложено в 07:10");
         QCOMPARE(m_reminders, expected);
         QCOMPARE(m_errors, QStringList{});
     }
@@ -917,6 +920,197 @@ private Q_SLOTS:
         QVERIFY(readBytes(alarmsPath()).contains("Message=Плохой"));
         QVERIFY(readBytes(alarmsPath()).contains("Time=25:61"));
         QCOMPARE(schedule->count(), 3);
+    }
+    // A reminder put off, the clock killed, and started again with a wrong wall clock (one that
+    // starts in 2000 until its time is set, one an hour slow), then set right: the state file
+    // keeps the moment it is due as it was put off, over more restarts too, and it comes at that
+    // moment, or at once, late, when the clock is set right after it.
+    void snoozedOverAWrongClockAtStart_data()
+    {
+        QTest::addColumn<QDateTime>("startedAt"); // the wall clock at the restart, at 07:07 real
+        QTest::addColumn<QTime>("setRightAt");    // the real time at which it is set right
+        QTest::addColumn<QTime>("comesAt");       // the real time of the first check that brings it
+        QTest::addColumn<QString>("late");        // the line it comes with, if late
+        const QDateTime y2000(QDate(2000, 1, 1), QTime(0, 0));
+        QTest::newRow("in 2000, set right before its time") << y2000 << QTime(7, 10) << QTime(7, 15, 10) << "";
+        QTest::newRow("in 2000, set right after it")
+            << y2000 << QTime(7, 20) << QTime(7, 20) << "\nПропущенное напоминание: сегодня в 07:15";
+        QTest::newRow("an hour slow, set right before its time")
+            << QDateTime(QDate(2026, 12, 14), QTime(6, 7)) << QTime(7, 10) << QTime(7, 15, 10) << "";
+    }
+
+    void snoozedOverAWrongClockAtStart()
+    {
+        QFETCH(QDateTime, startedAt);
+        QFETCH(QTime, setRightAt);
+        QFETCH(QTime, comesAt);
+        QFETCH(QString, late);
+        writeAlarms("[Global Options]\nAlarmCount=1\n[Alarm1]\nMessage=Чай\nTime=07:05\nPlaySound=0\n");
+        const QDate day(2026, 12, 14);
+        QDateTime real(day, QTime(7, 5, 10));
+        qint64 wallAhead = 0; // the wall clock less the real time, in ms
+        TimeSource::set([&] { return real.addMSecs(wallAhead); });
+        TimeSource::setElapsed([&] { return real.toMSecsSinceEpoch(); });
+        auto schedule = open();
+        schedule->check();
+        QCOMPARE(m_reminders, QStringList{"07:05Чай"});
+        schedule->snooze(m_sources.last(), 10);
+        const QDateTime due(day, QTime(7, 15, 10));
+        const auto kept = [this] {
+            const QList<ReminderState::Snoozed> s = ReminderState(statePath()).readContent().snoozed;
+            return s.size() == 1 ? s.first().due : QDateTime();
+        };
+        QCOMPARE(kept(), due);
+        m_reminders.clear();
+        kill(schedule);
+        real = QDateTime(day, QTime(7, 7));
+        wallAhead = real.msecsTo(startedAt);
+        schedule = open();
+        bool restarted = false;
+        for (; real.time() <= QTime(7, 30); real = real.addSecs(2)) {
+            if (real.time() == setRightAt)
+                wallAhead = 0;
+            // Once more while the clock is still wrong.
+            if (!restarted && real.time() >= QTime(7, 9)) {
+                restarted = true;
+                kill(schedule);
+                schedule = open();
+            }
+            schedule->check();
+            if (!m_reminders.isEmpty())
+                break;
+            QVERIFY2(kept() == due, qPrintable(real.toString() + u' ' + kept().toString(Qt::ISODateWithMs)));
+        }
+        QCOMPARE(real.time(), comesAt);
+        QCOMPARE(m_reminders, QStringList{"07:05Чай\nОтложено в 07:05" + late});
+        QCOMPARE(kept(), QDateTime());
+    }
+
+    // The zone changed while the clock runs (the desktop's zone set from Yekaterinburg to London,
+    // or back): moved west, the alarms of the hours the new zone repeats remind in their minutes
+    // again, once each; moved east, those of the hours it skips come late, once. Moved onto a day
+    // on which the new zone skips an hour, an alarm in that hour reminds in time after it.
+    void zoneMoved_data()
+    {
+        QTest::addColumn<QByteArray>("from");
+        QTest::addColumn<QByteArray>("to");
+        QTest::addColumn<QDateTime>("start"); // the wall time of the first zone
+        QTest::addColumn<QTime>("movedAt");   // and the change of zone
+        QTest::addColumn<QTime>("until");     // the wall time of the second zone
+        QTest::addColumn<QStringList>("reminders");
+        const QByteArray yekaterinburg("Asia/Yekaterinburg"), london("Europe/London");
+        const QDateTime monday(QDate(2026, 12, 14), QTime(6, 0));
+        QTest::newRow("west") << yekaterinburg << london << monday << QTime(9, 0) << QTime(10, 0)
+                              << QStringList{"07:30Подъём", "08:45Выход", "07:30Подъём", "08:45Выход"};
+        QTest::newRow("east") << london << yekaterinburg << monday << QTime(7, 0) << QTime(13, 0)
+                              << QStringList{"07:30Подъём\nПропущенное напоминание: сегодня в 07:30",
+                                             "08:45Выход\nПропущенное напоминание: сегодня в 08:45"};
+        QTest::newRow("west, on the day London skips 01:00 to 01:59")
+            << yekaterinburg << london << QDateTime(QDate(2027, 3, 28), QTime(5, 0)) << QTime(5, 30) << QTime(3, 0)
+            << QStringList{"01:30Ночь"};
+    }
+
+    void zoneMoved()
+    {
+        QFETCH(QByteArray, from);
+        QFETCH(QByteArray, to);
+        QFETCH(QDateTime, start);
+        QFETCH(QTime, movedAt);
+        QFETCH(QTime, until);
+        QFETCH(QStringList, reminders);
+        const QByteArray zoneBefore = qgetenv("TZ");
+        const auto restore = qScopeGuard([&] {
+            qputenv("TZ", zoneBefore);
+            tzset();
+        });
+        qputenv("TZ", from);
+        tzset();
+        writeAlarms("[Global Options]\nAlarmCount=3\n"
+                    "[Alarm1]\nMessage=Подъём\nTime=07:30\nPlaySound=0\n"
+                    "[Alarm2]\nMessage=Выход\nTime=08:45\nPlaySound=0\n"
+                    "[Alarm3]\nMessage=Ночь\nTime=01:30\nPlaySound=0\n");
+        // The wall clock as the process reads it: the moment, in whatever zone is set now.
+        qint64 instant = QDateTime(start.date(), start.time()).toMSecsSinceEpoch();
+        TimeSource::set([&instant] { return QDateTime::fromMSecsSinceEpoch(instant); });
+        auto schedule = open();
+        for (; TimeSource::now().time() < movedAt; instant += 20000)
+            schedule->check();
+        qputenv("TZ", to);
+        tzset();
+        for (; TimeSource::now().time() < until; instant += 20000) {
+            schedule->check();
+            if (m_reminders.size() > reminders.size())
+                break;
+        }
+        QCOMPARE(m_reminders, reminders);
+    }
+
+    // An alarm written into the file by hand after its time, seen by the running clock, is not
+    // shown late after kill -9 and a restart, as it is not after SIGTERM: the clock first saw it
+    // after its minute.
+    void addedByHandNotMissedAfterKill()
+    {
+        writeAlarms("[Global Options]\nAlarmCount=1\n[Alarm1]\nMessage=Обед\nTime=13:00\n");
+        const QDate day(2026, 12, 14);
+        setNow(QDateTime(day, QTime(6, 50)));
+        auto schedule = open();
+        schedule->check();
+        for (QTime t(6, 50, 2); t < QTime(7, 40); t = t.addSecs(60)) {
+            setNow(QDateTime(day, t));
+            schedule->check();
+        }
+        writeAlarms("[Global Options]\nAlarmCount=2\n[Alarm1]\nMessage=Обед\nTime=13:00\n"
+                    "[Alarm2]\nMessage=Чай\nTime=07:00\n");
+        schedule->followFile();
+        QCOMPARE(schedule->count(), 2);
+        setNow(QDateTime(day, QTime(7, 40, 2)));
+        schedule->check();
+        kill(schedule);
+        setNow(QDateTime(day, QTime(7, 41)));
+        schedule = open();
+        schedule->check();
+        QCOMPARE(m_reminders, QStringList{});
+    }
+
+    // A box whose alarm was deleted meanwhile is not put off: nothing comes again from it, in
+    // this run or the next.
+    void snoozedFromADeletedAlarm()
+    {
+        writeAlarms("[Global Options]\nAlarmCount=1\n[Alarm1]\nMessage=Чай\nTime=07:05\n");
+        const QDate day(2026, 12, 14);
+        setNow(QDateTime(day, QTime(7, 5, 10)));
+        auto schedule = open();
+        schedule->check();
+        QCOMPARE(m_reminders, QStringList{"07:05Чай"});
+        schedule->remove(0);
+        schedule->snooze(m_sources.last(), 5);
+        QCOMPARE(ReminderState(statePath()).readContent().snoozed, QList<ReminderState::Snoozed>{});
+        setNow(QDateTime(day, QTime(7, 10, 12)));
+        schedule->check();
+        kill(schedule);
+        setNow(QDateTime(day, QTime(7, 20)));
+        schedule = open();
+        schedule->check();
+        QCOMPARE(m_reminders, QStringList{"07:05Чай"});
+    }
+
+    // Deleted alarms leave no sections of their own behind AlarmCount: an alarm added later in
+    // such a place takes none of the keys written there by hand.
+    void noSectionsLeftBehind()
+    {
+        writeAlarms("[Global Options]\nAlarmCount=3\n[Alarm1]\nMessage=Раз\nTime=07:00\n"
+                    "[Alarm2]\nMessage=Два\nTime=08:00\n[Alarm3]\nMessage=Три\nTime=09:00\nNote=по средам звонить\n"
+                    "[Alarm4]\nMessage=Забытый\nTime=10:00\n[Other]\nKey=1\n");
+        auto schedule = open();
+        schedule->remove(2);
+        schedule->remove(1);
+        const IniFile ini(alarmsPath());
+        QCOMPARE(ini.ReadSections(), (QStringList{"Global Options", "Alarm1", "Other"}));
+        schedule->add(made(QStringLiteral("Новый"), QTime(11, 0)));
+        schedule->add(made(QStringLiteral("Ещё"), QTime(12, 0)));
+        const IniFile after(alarmsPath());
+        QCOMPARE(after.ReadSection(QStringLiteral("Alarm3")), (QStringList{"Message", "Time", "PlaySound", "Recurring"}));
+        QCOMPARE(fileTexts(), (QStringList{"07:00Раз", "11:00Новый", "12:00Ещё"}));
     }
 };
 
