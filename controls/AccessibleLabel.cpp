@@ -63,18 +63,16 @@ QLabel *AccessibleLabel::label() const
 bool AccessibleLabel::showsPicture() const
 {
     const QLabel *l = label();
-    return l && (!l->pixmap().isNull() || !l->picture().isNull() || l->movie());
+    return l && (l->movie() || !l->pixmap().isNull() || !l->picture().isNull());
 }
 
 QAccessible::Role AccessibleLabel::role() const
 {
-    if (const QLabel *l = label()) {
-        if (!l->pixmap().isNull() || !l->picture().isNull())
-            return QAccessible::Graphic;
-        if (l->movie())
-            return QAccessible::Animation;
-    }
-    return QAccessibleWidget::role();
+    // A label showing a picture is a graphic, one playing a film an animation.
+    const QLabel *l = label();
+    if (l && l->movie())
+        return QAccessible::Animation;
+    return showsPicture() ? QAccessible::Graphic : QAccessibleWidget::role();
 }
 
 QAccessible::State AccessibleLabel::state() const
@@ -86,28 +84,27 @@ QAccessible::State AccessibleLabel::state() const
 
 QString AccessibleLabel::text(QAccessible::Text t) const
 {
-    QString str;
-    if (t == QAccessible::Name && label()) {
-        str = widget()->accessibleName();
-        if (str.isEmpty())
-            str = shownText();
+    // A QLabel is named by its accessible name, or else by what it shows.
+    if (t == QAccessible::Name && label() && widget()->accessibleName().isEmpty()) {
+        const QString shown = shownText();
+        if (!shown.isEmpty())
+            return shown;
     }
-    if (str.isEmpty())
-        str = QAccessibleWidget::text(t);
-    return str;
+    return QAccessibleWidget::text(t);
 }
 
 QList<QPair<QAccessibleInterface *, QAccessible::Relation>> AccessibleLabel::relations(
     QAccessible::Relation match) const
 {
-    auto rels = QAccessibleWidget::relations(match);
-    if (match & QAccessible::Labelled) {
-        if (const QLabel *l = label()) {
-            if (QAccessibleInterface *buddy = QAccessible::queryAccessibleInterface(l->buddy()))
-                rels.append(qMakePair(buddy, QAccessible::Relation(QAccessible::Labelled)));
-        }
-    }
-    return rels;
+    auto related = QAccessibleWidget::relations(match);
+    // A label labels its buddy.
+    const QLabel *l = label();
+    QAccessibleInterface *buddy = (match & QAccessible::Labelled) && l && l->buddy()
+                                      ? QAccessible::queryAccessibleInterface(l->buddy())
+                                      : nullptr;
+    if (buddy)
+        related.append({buddy, QAccessible::Labelled});
+    return related;
 }
 
 void *AccessibleLabel::interface_cast(QAccessible::InterfaceType t)

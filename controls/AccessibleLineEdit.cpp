@@ -73,46 +73,38 @@ int AccessibleLineEdit::resolved(int offset) const
 QString AccessibleLineEdit::text(QAccessible::Text t) const
 {
     const QLineEdit *edit = lineEdit();
-    QString str;
-    if (t == QAccessible::Value) {
-        if (edit->echoMode() == QLineEdit::Normal)
-            str = edit->text();
-        else if (edit->echoMode() != QLineEdit::NoEcho)
-            str = QString(edit->text().size(), QLatin1Char('*'));
-    }
-    if (str.isEmpty())
-        str = QAccessibleWidget::text(t);
-    if (str.isEmpty() && t == QAccessible::Description)
-        str = edit->placeholderText();
-    return str;
+    const QString value = edit->text();
+    // The value: the text, or as many stars for a password box that shows them; the description:
+    // the placeholder when nothing else describes the box.
+    if (t == QAccessible::Value && !value.isEmpty() && edit->echoMode() != QLineEdit::NoEcho)
+        return edit->echoMode() == QLineEdit::Normal ? value : QString(value.size(), QLatin1Char('*'));
+    const QString own = QAccessibleWidget::text(t);
+    return own.isEmpty() && t == QAccessible::Description ? edit->placeholderText() : own;
 }
 
 void AccessibleLineEdit::setText(QAccessible::Text t, const QString &text)
 {
-    if (t != QAccessible::Value) {
-        QAccessibleWidget::setText(t, text);
+    if (t == QAccessible::Value) {
+        // Only a text the box's validator takes whole.
+        QString candidate = text;
+        int at = 0;
+        const QValidator *validator = lineEdit()->validator();
+        if (!validator || validator->validate(candidate, at) == QValidator::Acceptable)
+            lineEdit()->setText(candidate);
         return;
     }
-    QString newText = text;
-    if (const QValidator *validator = lineEdit()->validator()) {
-        int pos = 0;
-        if (validator->validate(newText, pos) != QValidator::Acceptable)
-            return;
-    }
-    lineEdit()->setText(newText);
+    QAccessibleWidget::setText(t, text);
 }
 
 QAccessible::State AccessibleLineEdit::state() const
 {
-    QAccessible::State state = QAccessibleWidget::state();
     const QLineEdit *edit = lineEdit();
-    state.editable = true;
-    if (edit->isReadOnly())
-        state.readOnly = true;
-    if (edit->echoMode() != QLineEdit::Normal)
-        state.passwordEdit = true;
-    state.selectableText = true;
-    return state;
+    QAccessible::State s = QAccessibleWidget::state();
+    s.editable = true;
+    s.selectableText = true;
+    s.readOnly = s.readOnly || edit->isReadOnly();
+    s.passwordEdit = edit->echoMode() != QLineEdit::Normal;
+    return s;
 }
 
 void *AccessibleLineEdit::interface_cast(QAccessible::InterfaceType t)
