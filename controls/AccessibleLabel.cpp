@@ -280,7 +280,8 @@ void AccessibleLabel::setCursorPosition(int)
 void AccessibleLabel::setSelection(int selectionIndex, int startOffset, int endOffset)
 {
     QLabel *l = label();
-    if (l && selectionIndex == 0 && (l->textInteractionFlags() & (Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard)))
+    const Qt::TextInteractionFlags selectable = Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard;
+    if (l && selectionIndex == 0 && (l->textInteractionFlags() & selectable))
         l->setSelection(startOffset, endOffset - startOffset);
 }
 

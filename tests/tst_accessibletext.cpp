@@ -380,7 +380,8 @@ private Q_SLOTS:
         QCOMPARE(ask(text, At, QAccessible::WordBoundary, 3), (Answer{QStringLiteral("xde"), 0, 3}));
         // Each character's box lies in the box, left to right.
         const QRect first = text->characterRect(0), second = text->characterRect(1);
-        QVERIFY2(first.isValid() && second.left() >= first.right(), qPrintable(QStringLiteral("%1 %2").arg(first.x()).arg(second.x())));
+        QVERIFY2(first.isValid() && second.left() >= first.right(),
+                 qPrintable(QStringLiteral("%1 %2").arg(first.x()).arg(second.x())));
         QVERIFY(QRect(edit->mapToGlobal(QPoint(0, 0)), edit->size()).contains(first.center()));
         QCOMPARE(text->offsetAtPoint(second.center()), 1);
         QVERIFY(text->characterRect(3).isNull());
@@ -419,7 +420,8 @@ private Q_SLOTS:
             QVERIFY2(dynamic_cast<AccessibleLineEdit *>(QAccessible::queryAccessibleInterface(w)), w->metaObject()->className());
         QVERIFY(dynamic_cast<AccessibleLabel *>(QAccessible::queryAccessibleInterface(form.MessageLabel)));
         form.MessageEdit->setText(QStringLiteral("Планёрка"));
-        QCOMPARE(ask(textOf(form.MessageEdit), At, QAccessible::WordBoundary, 8), (Answer{QStringLiteral("Планёрка"), 0, 8}));
+        QCOMPARE(ask(textOf(form.MessageEdit), At, QAccessible::WordBoundary, 8),
+                 (Answer{QStringLiteral("Планёрка"), 0, 8}));
         form.YearEdit->setText(QStringLiteral("2026"));
         QCOMPARE(ask(textOf(form.YearEdit), At, QAccessible::WordBoundary, 4), (Answer{QStringLiteral("2026"), 0, 4}));
 
