@@ -3,6 +3,8 @@
 #include "alarms/ReminderBox.h"
 #include "alarms/U_alarm.h"
 #include "clock/U_clock.h"
+#include "controls/AccessibleLabel.h"
+#include "controls/AccessibleLineEdit.h"
 #include "controls/ErrorBox.h"
 #include "controls/PngIconEngine.h"
 #include "desktop/AccessibleFocus.h"
@@ -94,6 +96,11 @@ int main(int argc, char *argv[])
                      [](QSessionManager &manager) { manager.setRestartHint(QSessionManager::RestartNever); });
     // The clock is a tool window: closing a message box must not end the program.
     QApplication::setQuitOnLastWindowClosed(false);
+    // Every edit box and label answers screen readers through the project's own interfaces (Qt
+    // 6.4's never return the word at the end of a text, and give no attribute run), before the
+    // first widget exists: a widget's interface is made once and kept.
+    AccessibleLineEdit::install();
+    AccessibleLabel::install();
 
     // One clock per session: a second start shows the first and ends, before its window shows.
     // The name is asked for on the service's thread while this one builds the window.

@@ -1,6 +1,8 @@
 // The alarm editor: its controls and places, the stretching on resize, and its handlers.
 #include "alarms/U_settings.h"
 
+#include "controls/AccessibleLabel.h"
+#include "controls/AccessibleLineEdit.h"
 #include "controls/ErrorBox.h"
 #include "controls/MaskEdit.h"
 #include "controls/MonthCalendar.h"
@@ -70,6 +72,10 @@ int weeklyIndex(quint16 rule)
 TSettingsForm::TSettingsForm(QWidget *parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
 {
+    // The program installs them at start; made elsewhere (a test), the editor's boxes and labels
+    // answer screen readers the same.
+    AccessibleLineEdit::install();
+    AccessibleLabel::install();
     setObjectName(QStringLiteral("SettingsForm"));
     setWindowTitle(QStringLiteral("         Добавить/Изменить"));
     QFont designed = DesignFonts::font(QStringLiteral("MS Sans Serif"));

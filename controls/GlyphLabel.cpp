@@ -1,19 +1,21 @@
 #include "controls/GlyphLabel.h"
 
+#include "controls/AccessibleLabel.h"
+
 #include <QAccessible>
-#include <QAccessibleWidget>
 #include <QEvent>
 #include <QFontMetrics>
 #include <QPainter>
 
 namespace {
 
-// Static text whose name is the label's text as it is when asked.
-class GlyphLabelAccessible : public QAccessibleWidget
+// Static text whose name and text are the label's text as it is when asked; its characters lie
+// where a label's would, left and centred vertically.
+class GlyphLabelAccessible : public AccessibleLabel
 {
 public:
     explicit GlyphLabelAccessible(GlyphLabel *label)
-        : QAccessibleWidget(label, QAccessible::StaticText)
+        : AccessibleLabel(label, QAccessible::StaticText)
     {
     }
 
@@ -21,8 +23,11 @@ public:
     {
         if (t == QAccessible::Name)
             return static_cast<GlyphLabel *>(widget())->text();
-        return QAccessibleWidget::text(t);
+        return AccessibleLabel::text(t);
     }
+
+protected:
+    QString shownText() const override { return static_cast<GlyphLabel *>(widget())->text(); }
 };
 
 QAccessibleInterface *accessibleFactory(const QString &className, QObject *object)

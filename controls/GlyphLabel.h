@@ -1,7 +1,7 @@
 // A one-line label that draws its text from images of its characters made once, so that a text
 // changing every second (the clock's seconds) costs no text layout and no geometry update. Screen
-// readers read the text when they look (static text named by it), but are not told of each change:
-// a label that changes every second would have them busy every second.
+// readers read the text when they look (static text named by it, which gives it as a text too), but
+// are not told of each change: a label that changes every second would have them busy every second.
 #pragma once
 
 #include <QHash>

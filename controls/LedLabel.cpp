@@ -2,10 +2,10 @@
 // unlit segments glowing faintly as on a real display.
 #include "controls/LedLabel.h"
 
+#include "controls/AccessibleLabel.h"
 #include "desktop/AccessibleNames.h"
 
 #include <QAccessible>
-#include <QAccessibleWidget>
 #include <QPaintEvent>
 #include <QPainter>
 
@@ -69,17 +69,25 @@ unsigned glyph(QChar c)
     return 0;
 }
 
-// Screen readers see static text whose name is the caption.
-class LedLabelAccessible : public QAccessibleWidget
+// Screen readers see static text whose name is the caption, and whose text is the caption with
+// each character in its cell.
+class LedLabelAccessible : public AccessibleLabel
 {
 public:
-    explicit LedLabelAccessible(QWidget *label) : QAccessibleWidget(label, QAccessible::StaticText) {}
+    explicit LedLabelAccessible(LedLabel *label) : AccessibleLabel(label, QAccessible::StaticText) {}
+
+protected:
+    QString shownText() const override { return led()->caption(); }
+    QRect characterBox(int offset) const override { return led()->cellRect(offset); }
+
+private:
+    LedLabel *led() const { return static_cast<LedLabel *>(widget()); }
 };
 
 QAccessibleInterface *accessibleFactory(const QString &className, QObject *object)
 {
     if (className == QLatin1String(LedLabel::staticMetaObject.className()) && object->isWidgetType())
-        return new LedLabelAccessible(static_cast<QWidget *>(object));
+        return new LedLabelAccessible(static_cast<LedLabel *>(object));
     return nullptr;
 }
 
@@ -146,6 +154,12 @@ void LedLabel::setColor(QColor &member, const QColor &color)
 QSize LedLabel::sizeHint() const
 {
     return {101, 32};
+}
+
+QRect LedLabel::cellRect(int index) const
+{
+    const std::vector<QRect> cells = cellRects(m_caption);
+    return index >= 0 && size_t(index) < cells.size() ? cells[size_t(index)] : QRect();
 }
 
 std::vector<QRect> LedLabel::cellRects(const QString &caption) const

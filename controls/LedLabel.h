@@ -20,9 +20,11 @@ public:
     // Digits, ':' (two dots in a narrow cell), ' ' (nothing lit) and '-' (the middle segment);
     // any other character is a cell with nothing lit. Setting the caption already shown does
     // nothing; otherwise only the cells that look different are repainted. Screen readers read the
-    // caption as the widget's name. Starts as "00:00".
+    // caption as the widget's name and as its text. Starts as "00:00".
     void setCaption(const QString &caption);
     QString caption() const { return m_caption; }
+    // Where the caption's character at `index` is drawn, in the widget; empty past the caption.
+    QRect cellRect(int index) const;
 
     QColor litColor() const { return m_litColor; }
     void setLitColor(const QColor &color);

@@ -1,19 +1,21 @@
 // The link label: a click is a left press and release inside it.
 #include "controls/LinkLabel.h"
 
+#include "controls/AccessibleLabel.h"
+
 #include <QAccessible>
-#include <QAccessibleWidget>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 
 namespace {
 
-class LinkLabelAccessible : public QAccessibleWidget
+// A link named by its text, which it gives as a text too (AccessibleLabel's).
+class LinkLabelAccessible : public AccessibleLabel
 {
 public:
     explicit LinkLabelAccessible(LinkLabel *label)
-        : QAccessibleWidget(label, QAccessible::Link)
+        : AccessibleLabel(label, QAccessible::Link)
     {
     }
 

@@ -1,6 +1,8 @@
 // The options dialog: its controls, filling them from the settings, and the handlers that write back.
 #include "dialogs/U_Nastr.h"
 
+#include "controls/AccessibleLabel.h"
+#include "controls/AccessibleLineEdit.h"
 #include "controls/ErrorBox.h"
 #include "controls/MaskEdit.h"
 #include "controls/SpeedButton.h"
@@ -55,6 +57,10 @@ TF_Nastr::TF_Nastr(ClockSettings &settings, QWidget *parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
     , m_settings(settings)
 {
+    // The program installs them at start; made elsewhere (a test), the dialog's boxes and label
+    // answer screen readers the same.
+    AccessibleLineEdit::install();
+    AccessibleLabel::install();
     setObjectName(QStringLiteral("F_Nastr"));
     setWindowTitle(QStringLiteral("           Настройки"));
     QFont f = DesignFonts::font(QStringLiteral("MS Sans Serif"));

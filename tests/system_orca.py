@@ -8,9 +8,11 @@ desktop (through dconf, which the private bus offers for the run).
 It walks the clock and asserts what is said: the clock and its time when it gets the focus; the
 picture buttons along Tab; the menu from the menu key and from Shift+F10, at every press, its items
 with their ticks; an alarm list line as time, message and rule, its tick changing; the editor's
-fields; the options dialog's every control, Return closing it; a reminder box with its two snooze
-buttons; and the focus back on the clock after each window, and on a second start. Orca must not be
-kept busy: the clock's names change once a minute, not every second.
+fields, word by word to each one's end (Ctrl+Left, Ctrl+Right), every word and box whole; the
+options dialog's every control, its time fields word by word too, Return closing it; a reminder
+box with its two snooze buttons; and the focus back on the clock after each window, and on a
+second start. Orca must not be kept busy: the clock's names change once a minute, not every
+second.
 
 The clock must not talk over Orca. The accessibility bus says a screen reader runs
 (ScreenReaderEnabled), so the clock speaks through Orca's speech-dispatcher, queued with Orca's
@@ -328,11 +330,23 @@ def main():
         # The editor, on the second alarm.
         walk.step("space", ["Добавить/Изменить диалог", "Сообщение текст", "Ваше сообщение"],
                   "the editor opens on its message")
-        walk.step("Tab", ["Время текст", "10:4"], "Tab: the time")
+        # Word by word in each field, and to its end: there Qt's own text interface never answered
+        # (the clock hung), and Orca read each box without its last character.
+        walk.step("ctrl+Left", ["врач"], "Ctrl+Left: the message's last word")
+        walk.step("ctrl+Left", ["Зубной"], "Ctrl+Left: its first word")
+        walk.step("ctrl+Right", ["Зубной"], "Ctrl+Right: over the first word")
+        walk.step("ctrl+Right", ["врач"], "Ctrl+Right to the message's end: its last word, whole")
+        walk.step("Tab", ["Время текст", "10:40"], "Tab: the time, whole")
+        # Over the hour Orca says "10:" or only ":", as it guesses where the move began.
+        walk.step("ctrl+Right", [":"], "Ctrl+Right: over the hour")
+        walk.step("ctrl+Right", ["40"], "Ctrl+Right to the time's end: the minutes, whole")
+        walk.step("ctrl+Left", ["40"], "Ctrl+Left: the minutes again")
         walk.step("Tab", ["Звук кнопка-флажок не отмечено"], "Tab: the sound switch")
         walk.step("Tab", ["Ежедневно", "радио-кнопка"], "Tab: the repeat rules")
         walk.step("Tab", ["Декабрь", "Месяц"], "Tab: the month")
         walk.step("Tab", ["2026", "Год"], "Tab: the year")
+        walk.step("ctrl+Left", ["2026"], "Ctrl+Left: the year's start, the year whole")
+        walk.step("ctrl+Right", ["2026"], "Ctrl+Right to the year's end: the year whole")
         walk.step("Tab", ["Календарь"], "Tab: the calendar")
         walk.step("Tab", ["OK нажимаемая кнопка"], "Tab: OK")
         walk.step("Tab", ["Отмена нажимаемая кнопка"], "Tab: Cancel")
@@ -354,9 +368,12 @@ def main():
         walk.step("Tab", ["Говорить время каждый час кнопка-флажок отмечено"], "Tab: every hour")
         walk.step("Tab", ["Молчать с 23:00 до 07:00 кнопка-флажок не отмечено"], "Tab: the quiet hours")
         walk.step("space", ["отмечено"], "Space switches the quiet hours on")
-        # (Orca leaves out the last character of a box's text here: "23:0".)
-        walk.step("Tab", ["Молчать с текст", "23:0"], "Tab: from")
-        walk.step("Tab", ["Молчать до текст", "07:0"], "Tab: until")
+        walk.step("Tab", ["Молчать с текст", "23:00"], "Tab: from, whole")
+        walk.step("ctrl+Right", [":"], "Ctrl+Right: over the hour")
+        walk.step("ctrl+Right", ["00"], "Ctrl+Right to the end: the minutes, whole")
+        walk.step("Tab", ["Молчать до текст", "07:00"], "Tab: until, whole")
+        walk.step("ctrl+Right", [":"], "Ctrl+Right: over the hour")
+        walk.step("ctrl+Right", ["00"], "Ctrl+Right to the end: the minutes, whole")
         walk.step("Tab", ["Свой голос при экранном чтеце кнопка-флажок не отмечено"],
                   "Tab: the own voice beside a screen reader, off")
         walk.step("Tab", ["Цифровой вид", "выбрано радио-кнопка"], "Tab: the digital face's button, down",
