@@ -7,6 +7,7 @@
 #include "TestKit.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -525,6 +526,69 @@ private Q_SLOTS:
         QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
         QCOMPARE(failure, "Unable to write to X.ini");
         QCOMPARE(readBytes(path), QByteArray("[A]\nx=old\n"));
+    }
+
+    // What is not a plain file of a sensible size is neither read nor written over: a pipe (which
+    // would block the reader), a link to an endless device, a file beyond the limit. Each reads
+    // as empty at once, says why, and stays as it is.
+    void notAPlainFile_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("why");
+        QTest::newRow("a pipe") << "fifo" << "X.ini is not a plain file: it is not read, and not written over";
+        QTest::newRow("a link to /dev/zero") << "zero" << "X.ini is not a plain file: it is not read, and not written over";
+        QTest::newRow("beyond the limit") << "big" << "X.ini is larger than 4 MB: it is not read, and not written over";
+    }
+
+    void notAPlainFile()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, why);
+        const QString path = freshPath();
+        const QByteArray big = "[A]\nx=1\n" + QByteArray(IniFile::MaxSize, ';');
+        if (kind == "fifo")
+            QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        else if (kind == "zero")
+            QVERIFY(QFile::link(QStringLiteral("/dev/zero"), path));
+        else
+            writeBytes(path, big);
+        const bool link = QFileInfo(path).isSymLink();
+        const qint64 inode = inodeOf(path);
+        QElapsedTimer timer;
+        timer.start();
+        IniFile ini(path);
+        QCOMPARE(ini.ReadString("A", "x", Default), Default);
+        QVERIFY(timer.elapsed() < 1000);
+        QCOMPARE(ini.fault(), why);
+        QCOMPARE(failureOf([&] { ini.WriteString("A", "x", "new"); }), "Unable to write to X.ini");
+        QCOMPARE(QFileInfo(path).isSymLink(), link);
+        QCOMPARE(inodeOf(path), inode);
+        if (kind == "big")
+            QCOMPARE(readBytes(path), big);
+    }
+
+    // What the writer writes, the reader takes: a file up to the limit reads, and a write that
+    // would go beyond it fails and leaves the file as it was.
+    void writtenWithinTheLimit()
+    {
+        const QString path = freshPath();
+        const QString value(2000, u'я');
+        {
+            IniFile ini(path);
+            IniFile::Batch batch(ini);
+            for (int k = 0; 4004 * (k + 1) < IniFile::MaxSize; ++k)
+                ini.WriteString("A", QString::number(k), value);
+            batch.commit();
+        }
+        const QByteArray written = readBytes(path);
+        QVERIFY(written.size() > IniFile::MaxSize - 8000);
+        IniFile ini(path);
+        QCOMPARE(ini.fault(), QString());
+        QCOMPARE(ini.ReadString("A", "0", Default), value);
+        QCOMPARE(failureOf([&] { ini.WriteString("A", "more", value + value); }),
+                 "Unable to write to X.ini: it would be larger than 4 MB");
+        QCOMPARE(readBytes(path), written);
+        QCOMPARE(ini.ReadString("A", "more", Default), Default);
     }
 
     // A write that runs out of room (here the file size limit, which binds root too) leaves the old
