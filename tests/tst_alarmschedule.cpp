@@ -20,6 +20,7 @@
 #include <QThread>
 
 #include <memory>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -396,6 +397,53 @@ private Q_SLOTS:
             QCOMPARE(toldBefore.size(), 1);
             QVERIFY2(toldBefore.first().contains(QStringLiteral("do not fit")), qPrintable(toldBefore.first()));
         }
+    }
+
+    // An alarm file that is not a plain file of a sensible size is told once, at the start and
+    // never again when it is followed; the clock runs without its alarms, and a change made in
+    // the list is not written over it.
+    void alarmFileNotRead_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("told");
+        QTest::newRow("a pipe") << "fifo" << "Alarms.ini is not a plain file: it is not read, and not written over";
+        QTest::newRow("a link to /dev/zero") << "zero" << "Alarms.ini is not a plain file: it is not read, and not written over";
+        QTest::newRow("too large") << "big" << "Alarms.ini is larger than 4 MB: it is not read, and not written over";
+    }
+
+    void alarmFileNotRead()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, told);
+        QDir().mkpath(QFileInfo(alarmsPath()).path());
+        QFile::remove(alarmsPath());
+        const QByteArray big = "[Global Options]\nAlarmCount=1\n[Alarm1]\nTime=07:05\n" + QByteArray(5 << 20, ';');
+        if (kind == u"fifo")
+            QCOMPARE(::mkfifo(QFile::encodeName(alarmsPath()).constData(), 0600), 0);
+        else if (kind == u"zero")
+            QVERIFY(QFile::link(QStringLiteral("/dev/zero"), alarmsPath()));
+        else
+            writeAlarms(big);
+        QElapsedTimer since;
+        since.start();
+        auto schedule = open(true);
+        QCOMPARE(schedule->count(), 0);
+        QCOMPARE(m_errors, QStringList{told});
+        // Touched by another writer: followed, without a word more.
+        QVERIFY(::utimensat(AT_FDCWD, QFile::encodeName(alarmsPath()).constData(), nullptr, AT_SYMLINK_NOFOLLOW) == 0);
+        QTest::qWait(500);
+        schedule->followFile();
+        QCOMPARE(m_errors, QStringList{told});
+        schedule->add(made(QStringLiteral("Чай"), QTime(7, 5)));
+        QCOMPARE(schedule->count(), 1);
+        QCOMPARE(m_errors, (QStringList{told, "Unable to write to Alarms.ini"}));
+        QVERIFY(since.elapsed() < 3000);
+        schedule.reset();
+        if (kind == u"big")
+            QCOMPARE(readBytes(alarmsPath()), big);
+        else
+            QVERIFY(!QFileInfo(alarmsPath()).isFile());
+        QFile::remove(alarmsPath());
     }
 
     // A state folder that cannot be written: the reminders come as ever, and the fault is
