@@ -43,7 +43,14 @@ def make(path, kind):
     if kind == "a pipe":
         os.mkfifo(path, 0o600)
     elif kind == "a link to /dev/zero":
-        os.symlink("/dev/zero", path)
+        # As root, to a device node of the test's own: a clock that wrongly wrote through the
+        # link would replace that one, not the system's.
+        target = "/dev/zero"
+        if os.geteuid() == 0:
+            target = os.path.join(os.path.dirname(os.path.dirname(path)), "zero-device")
+            if not os.path.exists(target):
+                os.mknod(target, 0o666 | stat.S_IFCHR, os.makedev(1, 5))
+        os.symlink(target, path)
     else:
         with open(path, "wb") as f:
             f.write(b"[Check_alarm]\n15_=0\n")
@@ -53,8 +60,9 @@ def make(path, kind):
 def fingerprint(path):
     """What must not change: the kind of file, where a link points, the inode, size and time."""
     st = os.lstat(path)
+    target = os.stat(path) if stat.S_ISLNK(st.st_mode) else st
     return (stat.S_IFMT(st.st_mode), os.readlink(path) if stat.S_ISLNK(st.st_mode) else None,
-            st.st_ino, st.st_size, st.st_mtime_ns)
+            st.st_ino, st.st_size, st.st_mtime_ns, stat.S_IFMT(target.st_mode))
 
 
 def error_texts(pid):

@@ -407,7 +407,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("kind");
         QTest::addColumn<QString>("told");
         QTest::newRow("a pipe") << "fifo" << "Alarms.ini is not a plain file: it is not read, and not written over";
-        QTest::newRow("a link to /dev/zero") << "zero" << "Alarms.ini is not a plain file: it is not read, and not written over";
+        QTest::newRow("a link to a device of zeros") << "zero" << "Alarms.ini is not a plain file: it is not read, and not written over";
         QTest::newRow("too large") << "big" << "Alarms.ini is larger than 4 MB: it is not read, and not written over";
     }
 
@@ -421,7 +421,7 @@ private Q_SLOTS:
         if (kind == u"fifo")
             QCOMPARE(::mkfifo(QFile::encodeName(alarmsPath()).constData(), 0600), 0);
         else if (kind == u"zero")
-            QVERIFY(QFile::link(QStringLiteral("/dev/zero"), alarmsPath()));
+            QVERIFY(linkToZeros(alarmsPath()));
         else
             writeAlarms(big);
         QElapsedTimer since;
@@ -444,6 +444,7 @@ private Q_SLOTS:
         else
             QVERIFY(!QFileInfo(alarmsPath()).isFile());
         QFile::remove(alarmsPath());
+        QFile::remove(alarmsPath() + QStringLiteral(".zero-device"));
     }
 
     // A state folder that cannot be written: the reminders come as ever, and the fault is

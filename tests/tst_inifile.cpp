@@ -1,6 +1,7 @@
 // The INI layer: the Windows reading rules, edits that keep the rest of the file, round trips,
 // Windows-1251 files, atomic writes and where the files live.
 #include "FileSizeLimit.h"
+#include "platform/AtomicFile.h"
 #include "platform/ConfigDir.h"
 #include "platform/IniFile.h"
 #include "platform/PlatformError.h"
@@ -536,7 +537,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("kind");
         QTest::addColumn<QString>("why");
         QTest::newRow("a pipe") << "fifo" << "X.ini is not a plain file: it is not read, and not written over";
-        QTest::newRow("a link to /dev/zero") << "zero" << "X.ini is not a plain file: it is not read, and not written over";
+        QTest::newRow("a link to a device of zeros") << "zero" << "X.ini is not a plain file: it is not read, and not written over";
         QTest::newRow("beyond the limit") << "big" << "X.ini is larger than 4 MB: it is not read, and not written over";
     }
 
@@ -549,7 +550,7 @@ private Q_SLOTS:
         if (kind == "fifo")
             QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
         else if (kind == "zero")
-            QVERIFY(QFile::link(QStringLiteral("/dev/zero"), path));
+            QVERIFY(linkToZeros(path));
         else
             writeBytes(path, big);
         const bool link = QFileInfo(path).isSymLink();
@@ -778,6 +779,23 @@ private Q_SLOTS:
         IniFile(link).WriteString("A", "y", "2");
         QVERIFY(QFileInfo(link).isSymLink());
         QCOMPARE(readBytes(real), QByteArray("[A]\nx=1\ny=2\n"));
+    }
+
+    // A link to what is not a plain file (a pipe, a device) is not replaced through: the write
+    // fails, and the pipe stays a pipe.
+    void atomicWriteReplacesOnlyPlainFiles()
+    {
+        const QString pipe = freshPath(QStringLiteral("pipe"));
+        QCOMPARE(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+        const QString link = QFileInfo(pipe).path() + QStringLiteral("/link.ini");
+        QVERIFY(QFile::link(pipe, link));
+        QVERIFY(!AtomicFile::write(link, "[A]\nx=1\n"));
+        QVERIFY(!AtomicFile::write(pipe, "[A]\nx=1\n"));
+        struct stat st;
+        QCOMPARE(::stat(QFile::encodeName(pipe).constData(), &st), 0);
+        QVERIFY(S_ISFIFO(st.st_mode));
+        QVERIFY(QFileInfo(link).isSymLink());
+        QCOMPARE(entriesOf(QFileInfo(pipe).path()), (QStringList{"link.ini", "pipe"}));
     }
 
     // Two objects on one file see each other's writes and lose none of them.
