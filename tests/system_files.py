@@ -5,7 +5,8 @@ a pipe, a link to /dev/zero and a 51 MB file in turn. Each time the window maps,
 names the file and what is wrong with it, the memory stays small (the peak resident size, over a
 window moved and the file touched so that it is looked at again), SIGTERM ends the clock within
 2 s with status 0, and the file is as it was: the INI files in their place, the state file under
-the name it was set aside to, a good one written in its place.
+the name it was set aside to, a good one written in its place. Then lum_Clock.INI edited by hand
+while the clock runs, and the window moved.
 
     tests/with-pulse.sh /usr/bin/python3 tests/system_files.py BUILD_DIR/tiktak
 """
@@ -161,6 +162,47 @@ def one(binary, name, kind):
         shutil.rmtree(home, ignore_errors=True)
 
 
+def hand_edited_settings(binary):
+    """lum_Clock.INI edited by hand while the clock runs, then the window moved: the clock writes
+    its new place and nothing else over the edit, whose new sections stay. A place on a monitor
+    that is not there (1500 on a 1024-pixel screen) is left in the file until the window moves."""
+    home = tempfile.mkdtemp()
+    path = os.path.join(home, "tiktak", "lum_Clock.INI")
+    os.makedirs(os.path.dirname(path))
+    with open(path, "w") as f:
+        f.write("[Posit_Form]\nleft=1500\nTop=100\n[Check_alarm]\n1_=1\n15_=1\n30_=1\n"
+                "[Check_digital]\nanalog=0\ndigital=1\n")
+    env = dict(os.environ, XDG_CONFIG_HOME=home, XDG_STATE_HOME=os.path.join(home, "state"), TEMP=home)
+    env.pop("QT_QPA_PLATFORM", None)
+    process = subprocess.Popen([binary], env=env)
+    try:
+        window = find_window(process.pid, 10)
+        check(window is not None, "hand edit: the window shows")
+        time.sleep(2)
+        with open(path) as f:
+            text = f.read()
+        check("left=1500\n" in text, "hand edit: the place off every screen is still in the file: %r" % text)
+        edited = text.replace("15_=1", "15_=0") + "[Snooze]\nMinutes=30\n[Quiet]\nOn=1\nFrom=22:00\nTo=06:30\n"
+        with open(path, "w") as f:
+            f.write(edited)
+        if window is not None:
+            xdotool("windowmove", "--sync", window, "40", "50")
+        time.sleep(2.5)
+        with open(path) as f:
+            after = f.read()
+        check("left=40\nTop=50\n" in after and after.replace("left=40\nTop=50", "left=1500\nTop=100") == edited,
+              "hand edit: the move writes the place and nothing else over the edit: %r" % after)
+        process.send_signal(signal.SIGTERM)
+        check(process.wait(5) == 0, "hand edit: SIGTERM ends the clock")
+        with open(path) as f:
+            check(f.read() == after, "hand edit: the exit leaves it so")
+    finally:
+        if process.poll() is None:
+            process.kill()
+            process.wait()
+        shutil.rmtree(home, ignore_errors=True)
+
+
 def main():
     binary = os.path.abspath(sys.argv[1])
     xvfb, wm = start_display()
@@ -169,6 +211,7 @@ def main():
         for name in FILES:
             for kind in KINDS:
                 one(binary, name, kind)
+        hand_edited_settings(binary)
     finally:
         stop_accessibility_bus(a11y)
         end_processes(wm, xvfb)
