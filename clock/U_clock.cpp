@@ -204,6 +204,7 @@ TF_clock::TF_clock(PiecePlayer *player, QWidget *parent)
     ClockSettings &settings = ClockSettings::instance();
     settings.restoreDefaults();
     connect(&settings, &ClockSettings::writeFailed, this, [](const QString &message) { ErrorBox::show(message); });
+    connect(&settings, &ClockSettings::readFailed, this, [](const QString &message) { ErrorBox::show(message); });
     connect(&settings, &ClockSettings::changed, this, &TF_clock::showSettings);
     connect(&settings, &ClockSettings::faceChosen, this, [this] {
         showFace();
@@ -702,14 +703,16 @@ void TF_clock::FormActivate()
     settings.load(byDefault);
     QPoint at = settings.position();
     // A borderless window without a taskbar button that lies wholly off every screen could
-    // never be reached again.
-    if (!onSomeScreen(QRect(at, size())))
+    // never be reached again. The place is left in the file, for the monitor that may come
+    // back, until the window is moved.
+    m_placedInstead.reset();
+    if (!onSomeScreen(QRect(at, size()))) {
         at = byDefault;
+        m_placedInstead = at;
+    }
     move(at);
     showFace(); // the menu's ticks have followed the settings read
     ActivatedMark = 8;
-    // From now on each change of a setting reaches the file within a second or two.
-    settings.setPosition(pos());
 }
 
 void TF_clock::FormDestroy()
@@ -754,9 +757,12 @@ void TF_clock::showEvent(QShowEvent *event)
 
 bool TF_clock::event(QEvent *event)
 {
-    // Once the settings are restored, the place the window is moved to is kept.
-    if (event->type() == QEvent::Move && ActivatedMark == 8)
+    // Once the settings are restored, the place the window is moved to is kept; not the one it
+    // was put in instead of the file's, until it leaves it.
+    if (event->type() == QEvent::Move && ActivatedMark == 8 && !(m_placedInstead && pos() == *m_placedInstead)) {
+        m_placedInstead.reset();
         ClockSettings::instance().setPosition(pos());
+    }
     if (event->type() == QEvent::WindowActivate)
         ErrorBox::guard([&] { FormActivate(); });
     // Up once the first paint is on its way to the screen.

@@ -221,6 +221,9 @@ private:
     const ScreenReader *m_screenReader = nullptr;
     bool m_up = false;
     bool m_destroyed = false;
+    // Where the window was put when the file's place lay off every screen: not written as the
+    // place until the window leaves it.
+    std::optional<QPoint> m_placedInstead;
     std::optional<bool> m_dialShown; // the face shown, once one is: the dial or the readout
     qreal m_opacity = 1.0;             // the window's opacity as last set
     bool m_alphaBlendShown = false;

@@ -18,12 +18,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         if (!s.due.isValid() || s.due.timeSpec() != Qt::UTC || !s.snoozedAt.isValid() || s.snoozedAt.timeSpec() != Qt::UTC)
             std::abort();
     }
-    const QByteArray written = ReminderState::format(moment.value_or(QDateTime()), read.snoozed);
-    // Text the file did not percent-encode is encoded when written, and may grow past the limit.
-    if (written.size() > ReminderState::MaxSize)
-        return 0;
+    qsizetype leftOut = 0;
+    const QByteArray written = ReminderState::format(moment.value_or(QDateTime()), read.snoozed, &leftOut);
+    // What the clock writes stays within what it reads, and reads whole: all but what was left
+    // out to keep it so.
+    if (written.size() > ReminderState::MaxSize || leftOut < 0 || leftOut > read.snoozed.size())
+        std::abort();
     const ReminderState::Content back = ReminderState::parseContent(written);
-    if (back.handledUpTo != read.handledUpTo || back.snoozed != read.snoozed)
+    if (!back.fault.isEmpty() || back.handledUpTo != read.handledUpTo
+        || back.snoozed.size() + leftOut != read.snoozed.size() || (leftOut == 0 && back.snoozed != read.snoozed))
         std::abort();
     return 0;
 }

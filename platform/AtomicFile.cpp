@@ -37,8 +37,13 @@ bool AtomicFile::write(const QString &fileName, const QByteArray &data)
 
     mode_t mode = 0600;
     struct stat st;
-    if (::stat(target.constData(), &st) == 0)
+    if (::stat(target.constData(), &st) == 0) {
+        // A pipe or a device (a link to /dev/zero) is not the file's to replace: as root the
+        // rename would put a plain file in the device's place.
+        if (!S_ISREG(st.st_mode))
+            return false;
         mode = st.st_mode & 07777;
+    }
 
     QByteArray temporary = dir + "/." + target.mid(dir.size() + 1) + ".XXXXXX";
     const int fd = ::mkstemp(temporary.data());

@@ -6,10 +6,15 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <limits>
 #include <optional>
 #include <utility>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -128,6 +133,54 @@ std::optional<int> parseInteger(QStringView s)
     if (n > std::numeric_limits<int>::max())
         return std::nullopt;
     return int(n);
+}
+
+// Reads the whole file into `bytes`, or tells why not. Opened without blocking and taken only as a
+// plain file, so that a pipe or a device put in its place neither hangs the clock nor fills its
+// memory; one byte more than the limit is asked for, to notice a file that grew past it.
+QString readBounded(const QString &fileName, QByteArray *bytes)
+{
+    const QString name = QFileInfo(fileName).fileName();
+    const int fd = ::open(QFile::encodeName(fileName).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return QStringLiteral("%1 cannot be read (%2): it is not read, and not written over")
+            .arg(name, QString::fromLocal8Bit(std::strerror(errno)));
+    struct stat st;
+    QString fault;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        fault = QStringLiteral("%1 is not a plain file: it is not read, and not written over").arg(name);
+    } else if (st.st_size > IniFile::MaxSize) {
+        fault = QStringLiteral("%1 is larger than %2 MB: it is not read, and not written over")
+                    .arg(name)
+                    .arg(IniFile::MaxSize >> 20);
+    } else {
+        bytes->resize(qsizetype(st.st_size) + 1);
+        qsizetype total = 0;
+        for (;;) {
+            const ssize_t n = ::read(fd, bytes->data() + total, size_t(bytes->size() - total));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0) {
+                fault = QStringLiteral("%1 cannot be read (%2): it is not read, and not written over")
+                            .arg(name, QString::fromLocal8Bit(std::strerror(errno)));
+                break;
+            }
+            total += n;
+            if (n == 0 || total > IniFile::MaxSize)
+                break;
+            if (total == bytes->size())
+                bytes->resize(std::min<qsizetype>(total * 2, IniFile::MaxSize + 1));
+        }
+        bytes->truncate(total);
+        if (fault.isEmpty() && total > IniFile::MaxSize)
+            fault = QStringLiteral("%1 is larger than %2 MB: it is not read, and not written over")
+                        .arg(name)
+                        .arg(IniFile::MaxSize >> 20);
+    }
+    ::close(fd);
+    if (!fault.isEmpty())
+        bytes->clear();
+    return fault;
 }
 
 } // namespace
@@ -253,18 +306,14 @@ void IniFile::refresh() const
     m_lines.clear();
     linesChanged();
     m_bom = false;
-    m_unreadable = false;
+    m_fault.clear();
     if (!stamp.exists)
         return;
 
-    QFile file(m_fileName);
     QByteArray bytes;
-    if (file.open(QIODevice::ReadOnly))
-        bytes = file.readAll();
-    if (!file.isOpen() || file.error() != QFileDevice::NoError) {
-        m_unreadable = true;
+    m_fault = readBounded(m_fileName, &bytes);
+    if (!m_fault.isEmpty())
         return;
-    }
     if (bytes.startsWith(Utf8Bom)) {
         m_bom = true;
         bytes.remove(0, Utf8Bom.size());
@@ -442,7 +491,7 @@ void IniFile::change(const std::function<bool(Lines &)> &edit)
 {
     // Start from the file as it is now, so that another writer's changes are not lost.
     refresh();
-    if (m_unreadable)
+    if (!m_fault.isEmpty())
         writeFailed();
     if (m_inBatch) {
         // An edit that reports no change has left the lines as they were.
@@ -464,7 +513,7 @@ void IniFile::reload() const
     m_lines.clear();
     linesChanged();
     m_bom = false;
-    m_unreadable = false;
+    m_fault.clear();
     m_stamp = Stamp();
     refresh();
 }
@@ -516,6 +565,11 @@ void IniFile::save(const Lines &lines) const
     for (const Line &line : lines)
         data += (line.text + line.ending).toUtf8();
 
+    if (data.size() > MaxSize) {
+        throw PlatformError(QStringLiteral("Unable to write to %1: it would be larger than %2 MB")
+                                .arg(QFileInfo(m_fileName).fileName())
+                                .arg(MaxSize >> 20));
+    }
     if (!AtomicFile::write(m_fileName, data))
         writeFailed();
 }

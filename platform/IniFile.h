@@ -18,7 +18,10 @@
 // the most the program's callers ever received from Windows.
 //
 // Files are read as UTF-8, or as Windows-1251 when they are not valid UTF-8 (files carried over
-// from Windows), and are always written as UTF-8. The content is read again whenever the file on
+// from Windows), and are always written as UTF-8. Only a plain file of at most MaxSize bytes is read,
+// opened without blocking: a pipe, a device, a folder or a larger file reads as empty, fault() says
+// why, and every write fails, so that it is never written over. Nor is a file written that would
+// be larger than MaxSize: what the writer writes, the reader takes. The content is read again whenever the file on
 // disk has changed, so several IniFile objects on one file see each other's writes.
 //
 // Writing: each Write*, and each EraseSection or DeleteKey that finds something to remove, rewrites
@@ -35,6 +38,10 @@
 class IniFile
 {
 public:
+    // Far more than a clock's files hold (a thousand alarms with long Cyrillic messages), far
+    // less than would cost the clock its memory.
+    static constexpr qint64 MaxSize = 4 * 1024 * 1024;
+
     explicit IniFile(const QString &fileName);
 
     // Holds back every Write*, EraseSection and DeleteKey on the file until commit(). A batch that
@@ -56,6 +63,14 @@ public:
     };
 
     QString FileName() const { return m_fileName; }
+
+    // Why the file on disk was not read, for the user ("X.ini is not a plain file: ..."); empty
+    // when it was read, or is missing.
+    QString fault() const
+    {
+        refresh();
+        return m_fault;
+    }
 
     QString ReadString(const QString &section, const QString &key, const QString &defaultValue) const;
 
@@ -144,7 +159,7 @@ private:
     mutable Lines m_lines;
     mutable Stamp m_stamp;
     mutable bool m_bom = false;        // the file began with a UTF-8 byte order mark; kept
-    mutable bool m_unreadable = false; // the file exists but could not be read: never overwrite it
+    mutable QString m_fault; // the file exists but could not be read: never overwrite it
     // The first header of each section of the lines held, by case-folded name: reading or writing
     // every section of a large file would otherwise look through the whole file for each key.
     mutable QHash<QString, qsizetype> m_headers;

@@ -66,6 +66,10 @@ QStringList AlarmFile::read(const std::function<void(TAlarm *)> &take)
         if (!reportedBefore.contains(message))
             news << message;
     };
+    // A pipe, a device or a file too large is not read, and never written over: told like an
+    // unreadable alarm, once.
+    if (!ini.fault().isEmpty())
+        report(ini.fault());
     const int count = ini.ReadInteger(GlobalSection, CountKey, 0);
     const qint64 bound = std::min<qint64>(highestAlarmSection(ini) + CountSlack, MaxCount);
     int n = count;

@@ -59,6 +59,21 @@ QStringList AlarmSchedule::load()
     // A moment still to come (the clock was set back since, or started before its time was set)
     // is kept until the clock passes it, and nothing before it is shown late.
     const ReminderState::Content kept = m_state.readContent();
+    if (!kept.fault.isEmpty()) {
+        // Moved out of the way, not written over: what it holds stays for the user to look at,
+        // and this is told once, since the next start finds the clock's own file.
+        const QString aside = m_state.setAside();
+        QString told = QStringLiteral("The reminders' state file %1 %2: reminders missed or put off before this "
+                                      "start may not be shown.")
+                           .arg(m_state.FileName(), kept.fault);
+        if (aside.isEmpty()) {
+            m_stateHeld = true;
+            told += QStringLiteral(" It could not be moved aside and is left as it is; this run keeps no state.");
+        } else {
+            told += QStringLiteral(" It is kept as %1.").arg(aside);
+        }
+        faults << told;
+    }
     if (kept.handledUpTo)
         resumeFrom(*kept.handledUpTo);
     m_keptUpTo = kept.handledUpTo.value_or(QDateTime());
@@ -347,7 +362,17 @@ void AlarmSchedule::saveState()
     } else {
         m_stateSaved = true;
     }
-    if (m_state.write(handled, m_snoozed.entries()))
+    if (m_stateHeld)
+        return;
+    qsizetype leftOut = 0;
+    const bool written = m_state.write(handled, m_snoozed.entries(), &leftOut);
+    if (leftOut > 0 && !std::exchange(m_stateCrowded, true)) {
+        Q_EMIT fault(QStringLiteral("%1 of the reminders put off do not fit in %2: they come in this run, but not "
+                                    "after a restart")
+                         .arg(leftOut)
+                         .arg(m_state.FileName()));
+    }
+    if (written)
         return;
     // At the end no event loop is left to show it: the next start's write reports a folder that
     // stays unwritable.

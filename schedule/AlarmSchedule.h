@@ -163,4 +163,6 @@ private:
     QList<ReminderState::Snoozed> m_keptSnoozed; // and the reminders put off, as last written
     bool m_stateSaved = false;                   // tried at least once since the start
     bool m_stateFailed = false;                  // a write failed and was reported: not again
+    bool m_stateCrowded = false;                 // reminders put off left out of it were reported
+    bool m_stateHeld = false;                    // a file not read could not be set aside: not written
 };

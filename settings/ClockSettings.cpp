@@ -3,9 +3,13 @@
 #include "platform/ConfigDir.h"
 #include "platform/IniFile.h"
 
+#include <QDir>
+#include <QFileInfo>
+
 #include <algorithm>
 #include <exception>
 #include <iterator>
+#include <tuple>
 #include <utility>
 
 namespace {
@@ -18,6 +22,8 @@ bool offered(int minutes)
 
 const QString VoiceSection = QStringLiteral("Voice");
 const QString OwnVoiceKey = QStringLiteral("OwnWithScreenReader");
+// How long the file must stay unchanged before it is read again.
+constexpr int SettleMs = 200;
 
 QString filePath()
 {
@@ -37,15 +43,53 @@ ClockSettings::ClockSettings()
     m_writeTimer.setSingleShot(true);
     m_writeTimer.setInterval(WriteDelayMs);
     connect(&m_writeTimer, &QTimer::timeout, this, &ClockSettings::writeNow);
+    m_settle.setSingleShot(true);
+    m_settle.setInterval(SettleMs);
+    connect(&m_settle, &QTimer::timeout, this, &ClockSettings::follow);
+    const auto onWatcherNotice = [this] {
+        watch(); // a file replaced by a rename is a new file to watch
+        m_settle.start();
+    };
+    connect(&m_watcher, &QFileSystemWatcher::directoryChanged, this, onWatcherNotice);
+    connect(&m_watcher, &QFileSystemWatcher::fileChanged, this, onWatcherNotice);
 }
 
 void ClockSettings::load(const QPoint &defaultPosition)
 {
     m_writeTimer.stop();
+    m_defaultPosition = defaultPosition;
     const IniFile ini(filePath());
+    m_stamp = ini.stamp();
+    m_readFault = ini.fault();
+    m_inFile = readFrom(ini);
     Values &v = m_values;
-    v.position = QPoint(ini.ReadInteger(QStringLiteral("Posit_Form"), QStringLiteral("left"), defaultPosition.x()),
-                        ini.ReadInteger(QStringLiteral("Posit_Form"), QStringLiteral("Top"), defaultPosition.y()));
+    v.position = m_inFile.position;
+    v.everyHour = m_inFile.everyHour;
+    v.every15 = m_inFile.every15;
+    v.every30 = m_inFile.every30;
+    // Both faces set: the analog one is taken, as the menu's group takes it, and the file gets
+    // what the menu shows.
+    v.digital = m_inFile.digital && !m_inFile.analog;
+    v.analog = m_inFile.analog;
+    v.snoozeMinutes = m_inFile.snoozeMinutes;
+    v.quietHours = m_inFile.quietHours;
+    v.ownVoiceWithScreenReader = m_inFile.ownVoiceWithScreenReader;
+    m_loaded = true;
+    m_dirty = false;
+    m_failed = false;
+    watch();
+    if (v.digital != m_inFile.digital)
+        keepChange();
+    Q_EMIT changed();
+    if (!m_readFault.isEmpty())
+        Q_EMIT readFailed(m_readFault);
+}
+
+ClockSettings::Values ClockSettings::readFrom(const IniFile &ini) const
+{
+    Values v;
+    v.position = QPoint(ini.ReadInteger(QStringLiteral("Posit_Form"), QStringLiteral("left"), m_defaultPosition.x()),
+                        ini.ReadInteger(QStringLiteral("Posit_Form"), QStringLiteral("Top"), m_defaultPosition.y()));
     v.everyHour = ini.ReadBool(QStringLiteral("Check_alarm"), QStringLiteral("1_"), true);
     v.every15 = ini.ReadBool(QStringLiteral("Check_alarm"), QStringLiteral("15_"), true);
     v.every30 = ini.ReadBool(QStringLiteral("Check_alarm"), QStringLiteral("30_"), true);
@@ -54,21 +98,69 @@ void ClockSettings::load(const QPoint &defaultPosition)
     const int minutes = ini.ReadInteger(QStringLiteral("Snooze"), QStringLiteral("Minutes"), v.snoozeMinutes);
     if (offered(minutes))
         v.snoozeMinutes = minutes;
-    m_snoozeMinutesInFile = v.snoozeMinutes;
     v.quietHours = QuietHours::read(ini);
-    m_quietHoursInFile = v.quietHours;
     v.ownVoiceWithScreenReader = ini.ReadBool(VoiceSection, OwnVoiceKey, false);
-    m_ownVoiceInFile = v.ownVoiceWithScreenReader;
-    m_loaded = true;
-    m_dirty = false;
-    m_failed = false;
-    // Both faces set: the analog one is taken, as the menu's group takes it, and the file gets
-    // what the menu shows.
-    if (v.digital && v.analog) {
-        v.digital = false;
-        keepChange();
+    return v;
+}
+
+bool ClockSettings::take(const Values &file)
+{
+    Values &v = m_values;
+    const Values &was = m_inFile;
+    bool taken = false;
+    const auto follow = [&taken](auto &value, const auto &before, const auto &now) {
+        if (value == before && value != now) {
+            value = now;
+            taken = true;
+        }
+    };
+    follow(v.position, was.position, file.position);
+    follow(v.everyHour, was.everyHour, file.everyHour);
+    follow(v.every15, was.every15, file.every15);
+    follow(v.every30, was.every30, file.every30);
+    // The face as the menu shows it: both keys set is the analog one.
+    const auto face = [](const Values &values) {
+        return std::pair(values.digital && !values.analog, values.analog);
+    };
+    if (face(v) == face(was) && face(v) != face(file)) {
+        std::tie(v.digital, v.analog) = face(file);
+        taken = true;
     }
-    Q_EMIT changed();
+    follow(v.snoozeMinutes, was.snoozeMinutes, file.snoozeMinutes);
+    follow(v.quietHours, was.quietHours, file.quietHours);
+    follow(v.ownVoiceWithScreenReader, was.ownVoiceWithScreenReader, file.ownVoiceWithScreenReader);
+    m_inFile = file;
+    return taken;
+}
+
+void ClockSettings::watch()
+{
+    // The folder tells of files created, removed and renamed in it; the file itself of writes in
+    // place. A watch stays with the file it was put on, which a rename may have replaced.
+    const QFileInfo file(filePath());
+    if (!m_watcher.directories().contains(file.absolutePath()) && file.absoluteDir().exists())
+        m_watcher.addPath(file.absolutePath());
+    m_watcher.removePath(file.absoluteFilePath());
+    if (file.exists())
+        m_watcher.addPath(file.absoluteFilePath());
+}
+
+void ClockSettings::follow()
+{
+    if (!m_loaded || IniFile::stampOf(filePath()) == m_stamp)
+        return;
+    const IniFile ini(filePath());
+    m_stamp = ini.stamp();
+    const QString fault = ini.fault();
+    if (!fault.isEmpty()) {
+        // Kept as they are, and nothing is written over it.
+        if (std::exchange(m_readFault, fault) != fault)
+            Q_EMIT readFailed(fault);
+        return;
+    }
+    m_readFault.clear();
+    if (take(readFrom(ini)))
+        Q_EMIT changed();
 }
 
 void ClockSettings::restoreDefaults()
@@ -135,6 +227,7 @@ void ClockSettings::writeNow()
 void ClockSettings::close()
 {
     m_writeTimer.stop();
+    m_settle.stop();
     if (!m_loaded)
         return;
     try {
@@ -143,38 +236,66 @@ void ClockSettings::close()
         // nothing to be done about it at exit
     }
     m_loaded = false;
+    if (!m_watcher.files().isEmpty())
+        m_watcher.removePaths(m_watcher.files());
+    if (!m_watcher.directories().isEmpty())
+        m_watcher.removePaths(m_watcher.directories());
 }
 
 void ClockSettings::write()
 {
+    // A hand edit not taken yet is taken first, and not undone.
+    follow();
+    if (!m_readFault.isEmpty()) {
+        m_dirty = false;
+        return;
+    }
     IniFile ini(filePath());
     IniFile::Batch batch(ini); // one rewrite of the file, not one per key
-    ini.WriteInteger(QStringLiteral("Posit_Form"), QStringLiteral("left"), m_values.position.x());
-    ini.WriteInteger(QStringLiteral("Posit_Form"), QStringLiteral("Top"), m_values.position.y());
-    ini.WriteBool(QStringLiteral("Check_alarm"), QStringLiteral("1_"), m_values.everyHour);
-    ini.WriteBool(QStringLiteral("Check_alarm"), QStringLiteral("15_"), m_values.every15);
-    ini.WriteBool(QStringLiteral("Check_alarm"), QStringLiteral("30_"), m_values.every30);
-    ini.WriteBool(QStringLiteral("Check_digital"), QStringLiteral("analog"), m_values.analog);
-    ini.WriteBool(QStringLiteral("Check_digital"), QStringLiteral("digital"), m_values.digital);
+    const Values &v = m_values;
+    Values written = m_inFile;
+    // A key is written when the clock changed its value, and the keys it always writes also
+    // when the file lacks them; the rest of the file stays as the hand left it.
+    const auto put = [&](const char *section, const char *key, bool changed, const QString &value) {
+        const QString s = QString::fromLatin1(section), k = QString::fromLatin1(key);
+        if (changed || !ini.ValueExists(s, k))
+            ini.WriteString(s, k, value);
+    };
+    const auto flag = [](bool on) { return on ? QStringLiteral("1") : QStringLiteral("0"); };
+    const bool moved = v.position != m_inFile.position;
+    put("Posit_Form", "left", moved, QString::number(v.position.x()));
+    put("Posit_Form", "Top", moved, QString::number(v.position.y()));
+    put("Check_alarm", "1_", v.everyHour != m_inFile.everyHour, flag(v.everyHour));
+    put("Check_alarm", "15_", v.every15 != m_inFile.every15, flag(v.every15));
+    put("Check_alarm", "30_", v.every30 != m_inFile.every30, flag(v.every30));
+    const bool face = v.digital != m_inFile.digital || v.analog != m_inFile.analog;
+    put("Check_digital", "analog", face, flag(v.analog));
+    put("Check_digital", "digital", face, flag(v.digital));
+    written.position = v.position;
+    written.everyHour = v.everyHour;
+    written.every15 = v.every15;
+    written.every30 = v.every30;
+    written.digital = v.digital;
+    written.analog = v.analog;
     // Only once another length was chosen: the file is left as it was otherwise.
-    const bool snooze = m_values.snoozeMinutes != m_snoozeMinutesInFile;
-    if (snooze)
-        ini.WriteInteger(QStringLiteral("Snooze"), QStringLiteral("Minutes"), m_values.snoozeMinutes);
+    if (v.snoozeMinutes != m_inFile.snoozeMinutes) {
+        ini.WriteInteger(QStringLiteral("Snooze"), QStringLiteral("Minutes"), v.snoozeMinutes);
+        written.snoozeMinutes = v.snoozeMinutes;
+    }
     // A section of its own, which earlier versions pass over; written only once changed, so
     // that a file without it stays as it was.
-    const bool quiet = m_values.quietHours != m_quietHoursInFile;
-    if (quiet)
-        m_values.quietHours.write(ini);
+    if (v.quietHours != m_inFile.quietHours) {
+        v.quietHours.write(ini);
+        written.quietHours = v.quietHours;
+    }
     // The same for the voice's section.
-    const bool voice = m_values.ownVoiceWithScreenReader != m_ownVoiceInFile;
-    if (voice)
-        ini.WriteBool(VoiceSection, OwnVoiceKey, m_values.ownVoiceWithScreenReader);
+    if (v.ownVoiceWithScreenReader != m_inFile.ownVoiceWithScreenReader) {
+        ini.WriteBool(VoiceSection, OwnVoiceKey, v.ownVoiceWithScreenReader);
+        written.ownVoiceWithScreenReader = v.ownVoiceWithScreenReader;
+    }
     batch.commit();
     m_dirty = false;
-    if (snooze)
-        m_snoozeMinutesInFile = m_values.snoozeMinutes;
-    if (quiet)
-        m_quietHoursInFile = m_values.quietHours;
-    if (voice)
-        m_ownVoiceInFile = m_values.ownVoiceWithScreenReader;
+    m_inFile = written;
+    m_stamp = ini.stamp();
+    watch(); // the folder may be new, and the file is
 }

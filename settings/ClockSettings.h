@@ -1,11 +1,15 @@
 // The clock's settings: every value of its settings file (lum_Clock.INI) and the window's
 // transparency, with one owner for the whole program. The menu, the options dialog and the
 // reminder box show them and change them here; the announcements read them here; the file gets
-// each change within a second, so that a crash or a power cut loses none.
+// each change within a second, so that a crash or a power cut loses none. The file is followed
+// while the clock runs: a hand edit is taken, and the clock writes back only what it changed
+// itself.
 #pragma once
 
+#include "platform/IniFile.h"
 #include "settings/QuietHours.h"
 
+#include <QFileSystemWatcher>
 #include <QObject>
 #include <QPoint>
 #include <QTimer>
@@ -26,16 +30,22 @@ public:
     // file as the program's.
     ClockSettings();
 
-    // Reads the file (a position wholly off every screen is the caller's to refuse) and tells of
-    // it through changed. From then on every change is written WriteDelayMs later. Until then, and
-    // after close(), the values are kept in memory only: a clock that gave way to the one running
-    // never read them and never writes them.
+    // Reads the file (a position wholly off every screen is the caller's to refuse: it stays in
+    // the file until another is set) and tells of it through changed; a file that cannot be read
+    // (IniFile::fault) is told through readFailed, and the clock runs with a first start's values
+    // and never writes over it. From then on every change is written WriteDelayMs later, and
+    // another writer's change of the file (a hand edit) is taken once the file has settled, or
+    // before the clock's next write. Until then, and after close(), the values are kept in memory
+    // only: a clock that gave way to the one running never read them and never writes them.
     void load(const QPoint &defaultPosition);
     bool loaded() const { return m_loaded; }
-    // At exit: writes the file once more, whatever changed or not (the keys the clock always
-    // writes are written, the snooze length, the quiet hours and the voice's key only once they
-    // differ from the file's), swallows a failure, and stops owning the file.
+    // At exit: writes the file once more (what the clock changed, and those of the keys it always
+    // writes that the file lacks; the snooze length, the quiet hours and the voice's key only once they differ
+    // from the file's), swallows a failure, and stops owning the file.
     void close();
+    // Takes the file again if another writer changed it since it was last read or written: each
+    // value the clock has not changed since becomes the file's. The watcher calls it.
+    void follow();
     // Writes the file now if a change is waiting; a failure is reported once in the run, through
     // writeFailed.
     void writeNow();
@@ -87,6 +97,8 @@ Q_SIGNALS:
     void faceChosen();
     // The file could not be written (the first time in the run only): the message to show.
     void writeFailed(const QString &message);
+    // The file is there but is not read (IniFile::fault), told once for each new reason.
+    void readFailed(const QString &message);
 
 private:
     // A first start's values.
@@ -116,13 +128,24 @@ private:
     void keepChange();
     // Throws PlatformError when the file cannot be written.
     void write();
+    // The values the file holds, as read (both faces may be set).
+    Values readFrom(const IniFile &ini) const;
+    // The file's values where the clock has not changed its own since the file was last read or
+    // written; true when one changed.
+    bool take(const Values &file);
+    void watch();
 
     QTimer m_writeTimer;
     bool m_loaded = false;
     bool m_dirty = false;
     bool m_failed = false; // a write in this run failed and was reported: not again
     Values m_values;
-    int m_snoozeMinutesInFile = 10; // as the file has it: written only once another was chosen
-    QuietHours m_quietHoursInFile;  // as the file has them: a file without [Quiet] keeps none
-    bool m_ownVoiceInFile = false;  // as the file has it: a file without [Voice] keeps none
+    // The kept values as the file had them when last read or written: what differs from them is
+    // the clock's own change, to be written; the rest follows the file.
+    Values m_inFile;
+    QPoint m_defaultPosition;
+    IniFile::Stamp m_stamp;
+    QString m_readFault; // the file is not read, and not written over: why
+    QFileSystemWatcher m_watcher;
+    QTimer m_settle; // editors replace a file in several steps: it is read once they are done
 };

@@ -8,6 +8,10 @@
 #include <QFileInfo>
 #include <QTest>
 
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
 // From now on the program reads this date and time.
 inline void setNow(const QDateTime &t)
 {
@@ -36,4 +40,18 @@ inline void writeBytes(const QString &path, const QByteArray &bytes)
     QFile file(path);
     QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
     QCOMPARE(file.write(bytes), bytes.size());
+}
+
+// Makes `path` a link to an endless device that reads zeros. As root, to a device node of the
+// test's own beside it: a program that wrongly wrote through the link would replace that node,
+// not the system's /dev/zero.
+inline bool linkToZeros(const QString &path)
+{
+    QString target = QStringLiteral("/dev/zero");
+    if (::geteuid() == 0) {
+        target = path + QStringLiteral(".zero-device");
+        if (::mknod(QFile::encodeName(target).constData(), S_IFCHR | 0666, makedev(1, 5)) != 0)
+            return false;
+    }
+    return QFile::link(target, path);
 }

@@ -12,13 +12,16 @@
 #include "TestKit.h"
 
 #include <QElapsedTimer>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
 
 #include <memory>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
@@ -282,30 +285,43 @@ private Q_SLOTS:
         QCOMPARE(m_errors, QStringList{});
     }
 
-    // A state file that cannot say when the clock last ran gives nothing late and no error; the
-    // first check writes a good one in its place.
+    // A state file that is not the clock's, or holds what the clock cannot read, is told once
+    // and set aside under another name, as it was; what could be read of it is taken, and the
+    // first check writes a good file in its place. None at all, or an empty one, is no fault;
+    // nor is a byte order mark that an editor put before the clock's own lines.
     void badStateFile_data()
     {
         QTest::addColumn<QByteArray>("content"); // "<fifo>" and "<unreadable>" make such a file
-        const QDateTime weekAgo(QDate(2026, 12, 7), QTime(6, 0));
-        QTest::newRow("none") << QByteArray();
-        QTest::newRow("empty") << QByteArray("");
-        QTest::newRow("garbled") << QByteArray("HandledUpTo=yesterday\n");
-        QTest::newRow("no key") << QByteArray("2026-12-07T06:00:00.000Z\n");
-        QTest::newRow("binary") << QByteArray("\x00\xff\xfeHandledUpTo=\x01", 16);
-        QTest::newRow("no zone: which moment is unknown") << QByteArray("HandledUpTo=2026-12-07T06:00:00.000\n");
-        QTest::newRow("oversized") << ReminderState::format(weekAgo) + QByteArray(ReminderState::MaxSize, '#');
-        QTest::newRow("a pipe") << QByteArray("<fifo>");
+        QTest::addColumn<QString>("why");        // the fault told, empty for none
+        QTest::addColumn<int>("late");           // the reminders shown late
+        const QDateTime weekAgo(QDate(2026, 12, 7), QTime(6, 0), Qt::UTC);
+        const QString garbled = QStringLiteral("holds lines that do not read");
+        QTest::newRow("none") << QByteArray() << "" << 0;
+        QTest::newRow("empty") << QByteArray("") << "" << 0;
+        QTest::newRow("a byte order mark") << "\xEF\xBB\xBF" + ReminderState::format(weekAgo).mid(ReminderState::format({}).size()) << "" << 1;
+        QTest::newRow("garbled") << QByteArray("HandledUpTo=yesterday\n") << garbled << 0;
+        QTest::newRow("no key") << QByteArray("2026-12-07T06:00:00.000Z\n") << garbled << 0;
+        QTest::newRow("binary") << QByteArray("\x00\xff\xfeHandledUpTo=\x01", 16) << garbled << 0;
+        QTest::newRow("no zone: which moment is unknown") << QByteArray("HandledUpTo=2026-12-07T06:00:00.000\n") << garbled << 0;
+        QTest::newRow("a good moment, a line of garbage") << ReminderState::format(weekAgo) + "garbage\n" << garbled << 1;
+        QTest::newRow("oversized") << ReminderState::format(weekAgo) + QByteArray(ReminderState::MaxSize, '#')
+                                   << "is larger than 1 MB" << 0;
+        QTest::newRow("a pipe") << QByteArray("<fifo>") << "is not a plain file" << 0;
         if (::geteuid() != 0) // root reads it all the same
-            QTest::newRow("unreadable") << QByteArray("<unreadable>");
+            QTest::newRow("unreadable") << QByteArray("<unreadable>") << "cannot be read (Permission denied)" << 0;
     }
 
     void badStateFile()
     {
         QFETCH(QByteArray, content);
+        QFETCH(QString, why);
+        QFETCH(int, late);
         writeAlarms("[Global Options]\nAlarmCount=1\n[Alarm1]\nMessage=Чай\nTime=07:05\n");
         const QDateTime now(QDate(2026, 12, 14), QTime(8, 0, 0));
-        QDir().mkpath(QFileInfo(statePath()).path());
+        QDir stateDir(QFileInfo(statePath()).path());
+        QDir().mkpath(stateDir.path());
+        for (const QString &name : stateDir.entryList(QDir::Files | QDir::System))
+            QVERIFY(stateDir.remove(name));
         if (content == "<fifo>") {
             QCOMPARE(::mkfifo(QFile::encodeName(statePath()).constData(), 0600), 0);
         } else if (content == "<unreadable>") {
@@ -317,9 +333,120 @@ private Q_SLOTS:
         setNow(now);
         auto schedule = open();
         schedule->check();
-        QCOMPARE(m_reminders, QStringList{});
-        QCOMPARE(m_errors, QStringList{});
+        QCOMPARE(m_reminders.size(), late);
         QCOMPARE(stateMoment(), now);
+        const QString aside = statePath() + QStringLiteral(".unreadable-20261214-080000");
+        if (why.isEmpty()) {
+            QCOMPARE(m_errors, QStringList{});
+            QCOMPARE(stateDir.entryList(QDir::Files | QDir::System), QStringList{"reminders"});
+            return;
+        }
+        QCOMPARE(m_errors.size(), 1);
+        QVERIFY2(m_errors.first().contains(why), qPrintable(m_errors.first()));
+        QVERIFY2(m_errors.first().contains(aside), qPrintable(m_errors.first()));
+        if (content == "<fifo>")
+            QVERIFY(QFileInfo(aside).isFile() == false && QFileInfo(aside).exists());
+        else if (content != "<unreadable>")
+            QCOMPARE(readBytes(aside), content);
+        // Told once: the next start finds the good file.
+        schedule.reset();
+        m_errors.clear();
+        schedule = open();
+        QCOMPARE(m_errors, QStringList{});
+    }
+
+    // What the clock writes in the state file it reads back: reminders put off from alarms
+    // with the longest messages the alarm file keeps come again after a restart, as many as the
+    // file's limit holds; those beyond it are told of, once, and the moment is kept whatever.
+    void stateFileWithinItsLimit_data()
+    {
+        QTest::addColumn<int>("alarms");
+        QTest::addColumn<bool>("allFit");
+        QTest::newRow("50 put off") << 50 << true;
+        QTest::newRow("200 put off") << 200 << false;
+    }
+
+    void stateFileWithinItsLimit()
+    {
+        QFETCH(int, alarms);
+        QFETCH(bool, allFit);
+        QByteArray file = "[Global Options]\nAlarmCount=" + QByteArray::number(alarms) + '\n';
+        for (int k = 1; k <= alarms; ++k) {
+            const QString message = QString(2040, u'я') + QString::number(k);
+            file += "[Alarm" + QByteArray::number(k) + "]\nMessage=" + message.toUtf8() + "\nTime=07:05\n";
+        }
+        writeAlarms(file);
+        const QDate day(2026, 12, 14);
+        setNow(QDateTime(day, QTime(7, 5, 10)));
+        auto schedule = open();
+        schedule->check();
+        QCOMPARE(m_reminders.size(), alarms);
+        for (const Reminder::Source &source : std::as_const(m_sources))
+            schedule->snooze(source, 10);
+        QVERIFY(QFileInfo(statePath()).size() <= ReminderState::MaxSize);
+        const QStringList toldBefore = m_errors;
+        kill(schedule);
+        m_reminders.clear();
+        setNow(QDateTime(day, QTime(7, 30, 0)));
+        schedule = open();
+        schedule->check();
+        QCOMPARE(stateMoment(), QDateTime(day, QTime(7, 30, 0)));
+        if (allFit) {
+            QCOMPARE(m_reminders.size(), alarms);
+            QCOMPARE(m_errors, QStringList{});
+        } else {
+            QVERIFY(m_reminders.size() >= 100 && m_reminders.size() < alarms);
+            QCOMPARE(toldBefore.size(), 1);
+            QVERIFY2(toldBefore.first().contains(QStringLiteral("do not fit")), qPrintable(toldBefore.first()));
+        }
+    }
+
+    // An alarm file that is not a plain file of a sensible size is told once, at the start and
+    // never again when it is followed; the clock runs without its alarms, and a change made in
+    // the list is not written over it.
+    void alarmFileNotRead_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("told");
+        QTest::newRow("a pipe") << "fifo" << "Alarms.ini is not a plain file: it is not read, and not written over";
+        QTest::newRow("a link to a device of zeros") << "zero" << "Alarms.ini is not a plain file: it is not read, and not written over";
+        QTest::newRow("too large") << "big" << "Alarms.ini is larger than 4 MB: it is not read, and not written over";
+    }
+
+    void alarmFileNotRead()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, told);
+        QDir().mkpath(QFileInfo(alarmsPath()).path());
+        QFile::remove(alarmsPath());
+        const QByteArray big = "[Global Options]\nAlarmCount=1\n[Alarm1]\nTime=07:05\n" + QByteArray(5 << 20, ';');
+        if (kind == u"fifo")
+            QCOMPARE(::mkfifo(QFile::encodeName(alarmsPath()).constData(), 0600), 0);
+        else if (kind == u"zero")
+            QVERIFY(linkToZeros(alarmsPath()));
+        else
+            writeAlarms(big);
+        QElapsedTimer since;
+        since.start();
+        auto schedule = open(true);
+        QCOMPARE(schedule->count(), 0);
+        QCOMPARE(m_errors, QStringList{told});
+        // Touched by another writer: followed, without a word more.
+        QVERIFY(::utimensat(AT_FDCWD, QFile::encodeName(alarmsPath()).constData(), nullptr, AT_SYMLINK_NOFOLLOW) == 0);
+        QTest::qWait(500);
+        schedule->followFile();
+        QCOMPARE(m_errors, QStringList{told});
+        schedule->add(made(QStringLiteral("Чай"), QTime(7, 5)));
+        QCOMPARE(schedule->count(), 1);
+        QCOMPARE(m_errors, (QStringList{told, "Unable to write to Alarms.ini"}));
+        QVERIFY(since.elapsed() < 3000);
+        schedule.reset();
+        if (kind == u"big")
+            QCOMPARE(readBytes(alarmsPath()), big);
+        else
+            QVERIFY(!QFileInfo(alarmsPath()).isFile());
+        QFile::remove(alarmsPath());
+        QFile::remove(alarmsPath() + QStringLiteral(".zero-device"));
     }
 
     // A state folder that cannot be written: the reminders come as ever, and the fault is

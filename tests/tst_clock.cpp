@@ -590,11 +590,45 @@ private Q_SLOTS:
         QCOMPARE(clock.ActivatedMark, quint16(8));
         QCOMPARE(clock.size(), checks[3] == u'1' ? QSize(187, 40) : QSize(187, 132)); // the face shown
 
-        // Later activations do not read the file again.
+        // Later activations do not read the file again (it is followed on its own, once it has
+        // settled: tst_clocksettings).
         writeSettings("[Check_alarm]\n1_=0\n15_=0\n30_=0\n");
         QEvent activate(QEvent::WindowActivate);
         QApplication::sendEvent(&clock, &activate);
         QCOMPARE(clock.N151->isChecked(), checks[0] == u'1');
+    }
+
+    // A place off every screen (a monitor unplugged since) is not used, nor written over: a
+    // change of another setting and the exit leave it in the file, and only the window moved
+    // puts another there.
+    void placeOffScreenKept()
+    {
+        writeSettings("[Posit_Form]\nleft=-5000\nTop=20\n[Check_alarm]\n15_=1\n");
+        const auto lines = [this] {
+            QFile f(settingsPath());
+            return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()).split(u'\n') : QStringList();
+        };
+        {
+            RecordingPlayer player;
+            TF_clock clock(&player);
+            clock.show();
+            QCOMPARE(clock.pos(), TF_clock::defaultPosition());
+            QTest::qWait(ClockSettings::WriteDelayMs + 300);
+            clock.N151->setChecked(false);
+            QTRY_VERIFY_WITH_TIMEOUT(lines().contains(QStringLiteral("15_=0")), ClockSettings::WriteDelayMs + 1000);
+            QVERIFY(lines().contains(QStringLiteral("left=-5000")));
+        }
+        QVERIFY(lines().contains(QStringLiteral("left=-5000")));
+        QVERIFY(lines().contains(QStringLiteral("Top=20")));
+        {
+            RecordingPlayer player;
+            TF_clock clock(&player);
+            clock.show();
+            clock.move(33, 44);
+            QTRY_VERIFY_WITH_TIMEOUT(lines().contains(QStringLiteral("left=33")), ClockSettings::WriteDelayMs + 1000);
+            QVERIFY(lines().contains(QStringLiteral("Top=44")));
+        }
+        QCOMPARE(m_errors, QStringList{});
     }
 
     // The menu's ticks, the face, the transparency and the announcements follow the settings,

@@ -5,12 +5,14 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <algorithm>
 #include <functional>
+#include <cstdio>
 #include <sys/stat.h>
 
 namespace {
@@ -215,6 +217,98 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(fileLines().contains(QStringLiteral("digital=0")), ClockSettings::WriteDelayMs + 1000);
         settings.setFace(true, true); // as the menu's group would have it
         QVERIFY(settings.analog() && !settings.digital());
+    }
+
+    // The file edited by hand while the clock runs: the clock follows it (a section added is
+    // used), and its own next write puts back none of what the hand changed. Edited in place, by
+    // an editor's rename, and just before the clock writes, with no time to notice it.
+    void handEditFollowed_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("in place") << "place";
+        QTest::newRow("by rename") << "rename";
+        QTest::newRow("just before a write") << "now";
+    }
+
+    void handEditFollowed()
+    {
+        QFETCH(QString, how);
+        writeFile("[Posit_Form]\nleft=10\nTop=20\n[Check_alarm]\n1_=1\n15_=1\n30_=1\n"
+                  "[Check_digital]\nanalog=0\ndigital=1\n");
+        ClockSettings settings;
+        settings.load(QPoint(1, 2));
+        QVERIFY(settings.every15());
+        QTest::qWait(100);
+        const QByteArray edited = "[Posit_Form]\nleft=10\nTop=20\n[Check_alarm]\n1_=1\n15_=0\n30_=1\n"
+                                  "[Check_digital]\nanalog=0\ndigital=1\n[Snooze]\nMinutes=30\n"
+                                  "[Quiet]\nOn=1\nFrom=22:00\nTo=06:30\n";
+        if (how == u"rename") {
+            const QString other = path() + QStringLiteral(".new");
+            QFile f(other);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(edited);
+            f.close();
+            QVERIFY(::rename(QFile::encodeName(other).constData(), QFile::encodeName(path()).constData()) == 0);
+        } else {
+            writeFile(edited);
+        }
+        if (how != u"now") {
+            QTRY_VERIFY_WITH_TIMEOUT(!settings.every15(), 2000);
+            QCOMPARE(settings.snoozeMinutes(), 30);
+            QCOMPARE(settings.quietHours(), (QuietHours{true, QTime(22, 0), QTime(6, 30)}));
+        }
+        settings.setPosition(QPoint(50, 60));
+        settings.writeNow();
+        QCOMPARE(fileLines(), QString::fromUtf8(edited).replace("left=10\nTop=20", "left=50\nTop=60").split(u'\n', Qt::SkipEmptyParts));
+        QVERIFY(!settings.every15());
+        QCOMPARE(settings.snoozeMinutes(), 30);
+        QVERIFY(settings.quietHours().on);
+        settings.close();
+        QCOMPARE(fileLines(), QString::fromUtf8(edited).replace("left=10\nTop=20", "left=50\nTop=60").split(u'\n', Qt::SkipEmptyParts));
+    }
+
+    // A settings file that is not read (a pipe, one beyond the size limit) is told once; the
+    // clock runs with a first start's values, and neither a change nor the exit writes over it
+    // or tells of it again.
+    void unreadFileLeftAlone_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("told");
+        QTest::newRow("a pipe") << "fifo" << "lum_Clock.INI is not a plain file: it is not read, and not written over";
+        QTest::newRow("too large") << "big" << "lum_Clock.INI is larger than 4 MB: it is not read, and not written over";
+    }
+
+    void unreadFileLeftAlone()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, told);
+        QDir().mkpath(QFileInfo(path()).path());
+        const QByteArray big = "[Check_alarm]\n15_=0\n" + QByteArray(5 << 20, '\n');
+        if (kind == u"fifo")
+            QCOMPARE(::mkfifo(QFile::encodeName(path()).constData(), 0600), 0);
+        else
+            writeFile(big);
+        const qint64 inode = inodeOf(path());
+        ClockSettings settings;
+        QStringList heard;
+        connect(&settings, &ClockSettings::readFailed, this, [&](const QString &m) { heard << m; });
+        connect(&settings, &ClockSettings::writeFailed, this, [&](const QString &m) { heard << m; });
+        QElapsedTimer since;
+        since.start();
+        settings.load(QPoint(1, 2));
+        QVERIFY(since.elapsed() < 1000);
+        QVERIFY(settings.every15());
+        settings.setEvery30(false);
+        QTest::qWait(ClockSettings::WriteDelayMs + 300);
+        settings.close();
+        QCOMPARE(heard, QStringList{told});
+        QCOMPARE(inodeOf(path()), inode);
+        if (kind == u"big") {
+            QFile f(path());
+            QVERIFY(f.open(QIODevice::ReadOnly));
+            QVERIFY(f.readAll() == big);
+        }
+        QFile::remove(path());
     }
 
     // A first start's values come back, unwritten, and are told.

@@ -1,12 +1,14 @@
 // The INI layer: the Windows reading rules, edits that keep the rest of the file, round trips,
 // Windows-1251 files, atomic writes and where the files live.
 #include "FileSizeLimit.h"
+#include "platform/AtomicFile.h"
 #include "platform/ConfigDir.h"
 #include "platform/IniFile.h"
 #include "platform/PlatformError.h"
 #include "TestKit.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -527,6 +529,69 @@ private Q_SLOTS:
         QCOMPARE(readBytes(path), QByteArray("[A]\nx=old\n"));
     }
 
+    // What is not a plain file of a sensible size is neither read nor written over: a pipe (which
+    // would block the reader), a link to an endless device, a file beyond the limit. Each reads
+    // as empty at once, says why, and stays as it is.
+    void notAPlainFile_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("why");
+        QTest::newRow("a pipe") << "fifo" << "X.ini is not a plain file: it is not read, and not written over";
+        QTest::newRow("a link to a device of zeros") << "zero" << "X.ini is not a plain file: it is not read, and not written over";
+        QTest::newRow("beyond the limit") << "big" << "X.ini is larger than 4 MB: it is not read, and not written over";
+    }
+
+    void notAPlainFile()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, why);
+        const QString path = freshPath();
+        const QByteArray big = "[A]\nx=1\n" + QByteArray(IniFile::MaxSize, ';');
+        if (kind == "fifo")
+            QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        else if (kind == "zero")
+            QVERIFY(linkToZeros(path));
+        else
+            writeBytes(path, big);
+        const bool link = QFileInfo(path).isSymLink();
+        const qint64 inode = inodeOf(path);
+        QElapsedTimer timer;
+        timer.start();
+        IniFile ini(path);
+        QCOMPARE(ini.ReadString("A", "x", Default), Default);
+        QVERIFY(timer.elapsed() < 1000);
+        QCOMPARE(ini.fault(), why);
+        QCOMPARE(failureOf([&] { ini.WriteString("A", "x", "new"); }), "Unable to write to X.ini");
+        QCOMPARE(QFileInfo(path).isSymLink(), link);
+        QCOMPARE(inodeOf(path), inode);
+        if (kind == "big")
+            QCOMPARE(readBytes(path), big);
+    }
+
+    // What the writer writes, the reader takes: a file up to the limit reads, and a write that
+    // would go beyond it fails and leaves the file as it was.
+    void writtenWithinTheLimit()
+    {
+        const QString path = freshPath();
+        const QString value(2000, u'я');
+        {
+            IniFile ini(path);
+            IniFile::Batch batch(ini);
+            for (int k = 0; 4004 * (k + 1) < IniFile::MaxSize; ++k)
+                ini.WriteString("A", QString::number(k), value);
+            batch.commit();
+        }
+        const QByteArray written = readBytes(path);
+        QVERIFY(written.size() > IniFile::MaxSize - 8000);
+        IniFile ini(path);
+        QCOMPARE(ini.fault(), QString());
+        QCOMPARE(ini.ReadString("A", "0", Default), value);
+        QCOMPARE(failureOf([&] { ini.WriteString("A", "more", value + value); }),
+                 "Unable to write to X.ini: it would be larger than 4 MB");
+        QCOMPARE(readBytes(path), written);
+        QCOMPARE(ini.ReadString("A", "more", Default), Default);
+    }
+
     // A write that runs out of room (here the file size limit, which binds root too) leaves the old
     // file and the object's content as they were.
     void fullDiskChangesNothing()
@@ -714,6 +779,23 @@ private Q_SLOTS:
         IniFile(link).WriteString("A", "y", "2");
         QVERIFY(QFileInfo(link).isSymLink());
         QCOMPARE(readBytes(real), QByteArray("[A]\nx=1\ny=2\n"));
+    }
+
+    // A link to what is not a plain file (a pipe, a device) is not replaced through: the write
+    // fails, and the pipe stays a pipe.
+    void atomicWriteReplacesOnlyPlainFiles()
+    {
+        const QString pipe = freshPath(QStringLiteral("pipe"));
+        QCOMPARE(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+        const QString link = QFileInfo(pipe).path() + QStringLiteral("/link.ini");
+        QVERIFY(QFile::link(pipe, link));
+        QVERIFY(!AtomicFile::write(link, "[A]\nx=1\n"));
+        QVERIFY(!AtomicFile::write(pipe, "[A]\nx=1\n"));
+        struct stat st;
+        QCOMPARE(::stat(QFile::encodeName(pipe).constData(), &st), 0);
+        QVERIFY(S_ISFIFO(st.st_mode));
+        QVERIFY(QFileInfo(link).isSymLink());
+        QCOMPARE(entriesOf(QFileInfo(pipe).path()), (QStringList{"link.ini", "pipe"}));
     }
 
     // Two objects on one file see each other's writes and lose none of them.
