@@ -8,6 +8,7 @@
 #include "desktop/DesignFonts.h"
 #include "desktop/DesktopWindow.h"
 #include "platform/DateText.h"
+#include "platform/IniFile.h"
 #include "platform/TimeSource.h"
 #include "schedule/TAlarm.h"
 
@@ -91,6 +92,17 @@ TSettingsForm::TSettingsForm(QWidget *parent)
     MessageEdit->setToolTip(QStringLiteral("Ваше сообщение"));
     MessageEdit->setAccessibleName(QStringLiteral("Ваше сообщение"));
     MessageLabel->setBuddy(MessageEdit);
+    // The field takes what the alarm file keeps: no more than it reads back, and a pasted line
+    // break as the space the file stores.
+    MessageEdit->setMaxLength(int(IniFile::MaxValueLength));
+    connect(MessageEdit, &QLineEdit::textEdited, this, [this](const QString &text) {
+        const QString kept = IniFile::storedForm(text);
+        if (kept == text)
+            return;
+        const int cursor = MessageEdit->cursorPosition();
+        MessageEdit->setText(kept);
+        MessageEdit->setCursorPosition(std::min(cursor, int(kept.size())));
+    });
     TimeLabel = label(QStringLiteral("Время"), Panel1, 5, 37);
     TimeMaskEdit = new MaskEdit(QStringLiteral("!90:00;1;_"), Panel1);
     TimeMaskEdit->setGeometry(47, 34, 42, 21);

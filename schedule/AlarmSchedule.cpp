@@ -1,6 +1,7 @@
 #include "schedule/AlarmSchedule.h"
 
 #include "platform/ConfigDir.h"
+#include "platform/IniFile.h"
 #include "platform/SecondTimer.h"
 #include "platform/TimeSource.h"
 
@@ -97,8 +98,12 @@ int AlarmSchedule::indexOf(quint64 id) const
     return -1;
 }
 
-int AlarmSchedule::add(const TAlarm &alarm)
+int AlarmSchedule::add(const TAlarm &given)
 {
+    // The record held is the one the file gives back, so that reading the file again finds it
+    // unchanged (still off, with what was put off from it).
+    TAlarm alarm = given;
+    alarm.Message = IniFile::storedForm(alarm.Message);
     m_unsaved.added(alarm);
     m_entries.push_back(Entry{alarm, true, QString()});
     refreshKeys();
@@ -112,7 +117,7 @@ void AlarmSchedule::edit(int index, const TAlarm &after)
 {
     TAlarm &alarm = m_entries.at(size_t(index)).alarm;
     const TAlarm before = alarm;
-    alarm.Message = after.Message;
+    alarm.Message = IniFile::storedForm(after.Message);
     alarm.Time = after.Time;
     alarm.PlaySound = after.PlaySound;
     alarm.Recurring = after.Recurring;

@@ -14,6 +14,7 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QHeaderView>
@@ -465,6 +466,31 @@ private Q_SLOTS:
         form.FormToAlarm(alarm);
         QCOMPARE(alarm.Recurring, quint16(5));
         QCOMPARE(alarm.Time, timeOfDay(8, 15));
+    }
+
+    void messagePasted_data()
+    {
+        QTest::addColumn<QString>("pasted"); // over the whole field
+        QTest::addColumn<QString>("kept");
+        QTest::newRow("lines") << "Купить\nхлеба\r\nи молока" << "Купить хлеба  и молока";
+        QTest::newRow("3000 characters") << QString(3000, u'я') << QString(2047, u'я');
+        QTest::newRow("a surrogate pair across the end") << QString(2046, u'я') + QStringLiteral("😀") << QString(2046, u'я');
+    }
+
+    // The message field keeps what the alarm file keeps: a pasted line break is a space, and no
+    // more characters than the file reads back.
+    void messagePasted()
+    {
+        QFETCH(QString, pasted);
+        TSettingsForm form;
+        showActive(form);
+        QGuiApplication::clipboard()->setText(pasted);
+        form.MessageEdit->selectAll();
+        form.MessageEdit->paste();
+        QTEST(form.MessageEdit->text(), "kept");
+        TAlarm alarm;
+        form.FormToAlarm(alarm);
+        QTEST(alarm.Message, "kept");
     }
 
     void timeBox_data()
