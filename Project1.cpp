@@ -13,6 +13,7 @@
 #include "platform/DoNotDisturb.h"
 #include "platform/ExitSignals.h"
 #include "platform/InstanceLock.h"
+#include "platform/StateDir.h"
 #include "schedule/AlarmSchedule.h"
 
 #include <QApplication>
@@ -121,8 +122,10 @@ int main(int argc, char *argv[])
         icon.addFile(QStringLiteral(":/icons/hicolor/%1x%1/apps/tiktak.png").arg(size), QSize(size, size));
     QApplication::setWindowIcon(icon);
     // One clock per settings folder too, with a session bus or without; the bus is asked first.
+    // A read-only settings folder holds no lock file: the state folder's is taken instead.
     const QString lockPath = ConfigDir::filePath(QStringLiteral("tiktak.lock"));
-    std::optional<InstanceLock> lock(std::in_place, lockPath);
+    const QString fallbackLockPath = StateDir::filePath(QStringLiteral("tiktak.lock"));
+    std::optional<InstanceLock> lock(std::in_place, lockPath, fallbackLockPath);
 
     ClockService::Claim claim = service.claimed();
     const QDeadlineTimer patience(EndingWait);
@@ -146,7 +149,7 @@ int main(int argc, char *argv[])
         claim = service.claim();
     }
     if (!lock)
-        lock.emplace(lockPath);
+        lock.emplace(lockPath, fallbackLockPath);
     // The name is this clock's. A clock that holds the lock all the same has given the name up and
     // is ending: it lets go once it has written its files, which this one reads after. Only one
     // that goes on holding it runs elsewhere (on another session bus, or with none).
