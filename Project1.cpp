@@ -197,8 +197,10 @@ int main(int argc, char *argv[])
     // The alarms and then the settings are written first; only then is the voice released, which
     // may wait for a sound server that does not answer (half a second at most). The reminder's
     // sound ends with the application, waiting half a second at most too.
+    // What could not be written is told on the standard error (the session's journal), not in
+    // a box: a clock asked to end does not wait for anyone to answer.
     if (const QString failed = alarms.finish(); !failed.isEmpty())
-        ErrorBox::showNow(failed); // no event loop is left to open the box later
+        std::fprintf(stderr, "tiktak: %s\n", qPrintable(ErrorBox::text(failed)));
     F_clock.FormDestroy(); // settings saved and voice released before the application goes
     return code;
 }
