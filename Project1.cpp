@@ -16,6 +16,7 @@
 #include "platform/ExitSignals.h"
 #include "platform/InstanceLock.h"
 #include "platform/ScreenReader.h"
+#include "platform/StateDir.h"
 #include "schedule/AlarmSchedule.h"
 
 #include <QApplication>
@@ -134,8 +135,10 @@ int main(int argc, char *argv[])
         icon.addFile(QStringLiteral(":/icons/hicolor/%1x%1/apps/tiktak.png").arg(size), QSize(size, size));
     QApplication::setWindowIcon(icon);
     // One clock per settings folder too, with a session bus or without; the bus is asked first.
+    // A read-only settings folder holds no lock file: the state folder's is taken instead.
     const QString lockPath = ConfigDir::filePath(QStringLiteral("tiktak.lock"));
-    std::optional<InstanceLock> lock(std::in_place, lockPath);
+    const QString fallbackLockPath = StateDir::filePath(QStringLiteral("tiktak.lock"));
+    std::optional<InstanceLock> lock(std::in_place, lockPath, fallbackLockPath);
 
     ClockService::Claim claim = service.claimed();
     const QDeadlineTimer patience(EndingWait);
@@ -159,7 +162,7 @@ int main(int argc, char *argv[])
         claim = service.claim();
     }
     if (!lock)
-        lock.emplace(lockPath);
+        lock.emplace(lockPath, fallbackLockPath);
     // The name is this clock's. A clock that holds the lock all the same has given the name up and
     // is ending: it lets go once it has written its files, which this one reads after. Only one
     // that goes on holding it runs elsewhere (on another session bus, or with none).
@@ -207,8 +210,10 @@ int main(int argc, char *argv[])
     // The alarms and then the settings are written first; only then is the voice released, which
     // may wait for a sound server that does not answer (half a second at most). The reminder's
     // sound ends with the application, waiting half a second at most too.
+    // What could not be written is told on the standard error (the session's journal), not in
+    // a box: a clock asked to end does not wait for anyone to answer.
     if (const QString failed = alarms.finish(); !failed.isEmpty())
-        ErrorBox::showNow(failed); // no event loop is left to open the box later
+        std::fprintf(stderr, "tiktak: %s\n", qPrintable(ErrorBox::text(failed)));
     F_clock.FormDestroy(); // settings saved and voice released before the application goes
     return code;
 }

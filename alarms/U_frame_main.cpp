@@ -88,7 +88,6 @@ void TFrame3::follow()
         const int selected = AlarmList->ItemIndex();
         const quint64 selectedId = selected < 0 ? 0 : AlarmList->Objects(selected)->Id;
         AlarmList->Clear();
-        m_shownAsBefore = 0;
         for (int i = 0; i < count; ++i)
             addLine(i);
         AlarmList->setItemIndex(selectedId ? lineOf(selectedId) : -1);
@@ -98,7 +97,7 @@ void TFrame3::follow()
         TAlarm *shown = AlarmList->Objects(i);
         const QString text = alarm.GetAlarmText();
         const QString spoken = alarm.GetSpokenText();
-        if (alarm.Id != m_shownAsBefore && (AlarmList->item(i)->text() != text || shown->GetSpokenText() != spoken))
+        if (AlarmList->item(i)->text() != text || shown->GetSpokenText() != spoken)
             AlarmList->setText(i, text, spoken);
         *shown = alarm;
         if (AlarmList->Checked(i) != m_schedule.isOn(i))
@@ -158,18 +157,9 @@ void TFrame3::EditBtnClick()
     if (!runEditor(editor))
         return;
     // The list did not change while the editor was open: the line is still the alarm's.
+    // The editor closed with OK only once its time could be read.
     TAlarm alarm = m_schedule.alarm(index);
-    try {
-        editor.FormToAlarm(alarm);
-    } catch (...) {
-        // The message was taken before the time failed to convert: the alarm has changed, but
-        // its line goes on showing it as it was until it is edited again or read anew.
-        m_shownAsBefore = alarm.Id;
-        m_schedule.edit(index, alarm);
-        throw;
-    }
-    if (m_shownAsBefore == alarm.Id)
-        m_shownAsBefore = 0;
+    editor.FormToAlarm(alarm);
     m_schedule.edit(index, alarm);
     AlarmList->setItemIndex(lineOf(alarm.Id));
 }

@@ -47,5 +47,4 @@ private:
 
     AlarmSchedule &m_schedule;
     bool m_following = false; // the lines are being made to follow: a tick set is no user's
-    quint64 m_shownAsBefore = 0; // the alarm whose edit failed half-way: its line keeps its text
 };

@@ -10,6 +10,7 @@
 #include "desktop/DesignFonts.h"
 #include "desktop/DesktopWindow.h"
 #include "platform/DateText.h"
+#include "platform/IniFile.h"
 #include "platform/TimeSource.h"
 #include "schedule/TAlarm.h"
 
@@ -97,6 +98,17 @@ TSettingsForm::TSettingsForm(QWidget *parent)
     MessageEdit->setToolTip(QStringLiteral("Ваше сообщение"));
     MessageEdit->setAccessibleName(QStringLiteral("Ваше сообщение"));
     MessageLabel->setBuddy(MessageEdit);
+    // The field takes what the alarm file keeps: no more than it reads back, and a pasted line
+    // break as the space the file stores.
+    MessageEdit->setMaxLength(int(IniFile::MaxValueLength));
+    connect(MessageEdit, &QLineEdit::textEdited, this, [this](const QString &text) {
+        const QString kept = IniFile::storedForm(text);
+        if (kept == text)
+            return;
+        const int cursor = MessageEdit->cursorPosition();
+        MessageEdit->setText(kept);
+        MessageEdit->setCursorPosition(std::min(cursor, int(kept.size())));
+    });
     TimeLabel = label(QStringLiteral("Время"), Panel1, 5, 37);
     TimeMaskEdit = new MaskEdit(QStringLiteral("!90:00;1;_"), Panel1);
     TimeMaskEdit->setGeometry(47, 34, 42, 21);
@@ -241,19 +253,36 @@ void TSettingsForm::AlarmToForm(const TAlarm &alarm)
 
 void TSettingsForm::FormToAlarm(TAlarm &alarm) const
 {
-    alarm.Message = MessageEdit->text();
-    alarm.Time = DateText::StrToTime(TimeMaskEdit->Text());
-    alarm.PlaySound = SoundCheck->isChecked();
+    // The time first: when it cannot be read, the alarm is left as it was.
+    TAlarm read = alarm;
+    read.Time = DateText::StrToTime(TimeMaskEdit->Text());
+    read.Message = IniFile::storedForm(MessageEdit->text());
+    read.PlaySound = SoundCheck->isChecked();
     if (m_keptRule >= 0) {
-        alarm.Recurring = quint16(m_keptRule);
+        read.Recurring = quint16(m_keptRule);
     } else if (EverydayRadio->isChecked()) {
-        alarm.Recurring = TAlarm::EveryDay;
+        read.Recurring = TAlarm::EveryDay;
     } else if (WeeklyRadio->isChecked()) {
-        alarm.Recurring = WeeklyRules[WeeklyCombo->currentIndex()];
+        read.Recurring = WeeklyRules[WeeklyCombo->currentIndex()];
     } else {
-        alarm.Recurring = TAlarm::OneDate;
-        alarm.Time = TDateTime::combine(TDateTime::fromDate(Calendar->date()), alarm.Time);
+        read.Recurring = TAlarm::OneDate;
+        read.Time = TDateTime::combine(TDateTime::fromDate(Calendar->date()), read.Time);
     }
+    alarm = read;
+}
+
+void TSettingsForm::accept()
+{
+    // OK with a time that cannot be read closes nothing: the form stays as typed, the box says
+    // why, and the time box has the focus to be mended.
+    try {
+        DateText::StrToTime(TimeMaskEdit->Text());
+    } catch (const std::exception &e) {
+        TimeMaskEdit->setFocus();
+        ErrorBox::show(QString::fromUtf8(e.what()));
+        return;
+    }
+    QDialog::accept();
 }
 
 QString TSettingsForm::recurringTitle(int keptRule)

@@ -57,9 +57,11 @@ public:
     // Today's values: the current time, this year, today's weekday and month.
     void FormCreate();
     void AlarmToForm(const TAlarm &alarm);
-    // The message first, then the time, which can fail ("'<text>' is not a valid time"): the
-    // alarm then keeps the new message and its other old fields.
+    // All the fields or none: a time that cannot be read ("'<text>' is not a valid time") throws
+    // and leaves the alarm as it was.
     void FormToAlarm(TAlarm &alarm) const;
+    // Closes the form only when its time can be read; otherwise shows why and keeps it open.
+    void accept() override;
 
     // The enable rule, run whenever one of the three repeat buttons becomes checked (by the user
     // or from code): the weekday list only for "День недели", the month list, year and calendar

@@ -271,7 +271,7 @@ QAction *TF_clock::makeItem(const QString &caption)
 
 void TF_clock::SayDigit(quint16 n)
 {
-    if (speakingAlready([this, n] { SayDigit(n); }))
+    if (speakingAlready(QStringLiteral("digit %1").arg(n), [this, n] { SayDigit(n); }))
         return;
     PieceList speech;
     Composer::SayDigit(speech, n);
@@ -280,7 +280,7 @@ void TF_clock::SayDigit(quint16 n)
 
 void TF_clock::SayNumber(quint16 value, quint16 kind)
 {
-    if (speakingAlready([this, value, kind] { SayNumber(value, kind); }))
+    if (speakingAlready(QStringLiteral("number %1 %2").arg(value).arg(kind), [this, value, kind] { SayNumber(value, kind); }))
         return;
     PieceList speech;
     Composer::SayNumber(speech, value, kind);
@@ -289,17 +289,35 @@ void TF_clock::SayNumber(quint16 value, quint16 kind)
 
 void TF_clock::BitBtn1Click(QObject *Sender)
 {
-    // Asked for during a speech, the time is read when its turn comes.
-    if (speakingAlready([this, Sender] { BitBtn1Click(Sender); }))
+    // Asked for during a speech, the time is read when its turn comes; the button pressed keeps
+    // its turn's cue, which gives it its look back, however many asked for the time meanwhile.
+    if (sayNowLater()) {
+        if (Sender)
+            m_nowSender = Sender;
         return;
+    }
     sayHoursMinutes(TimeSource::now().time(), Sender); // one reading for both numbers
 }
 
 void TF_clock::SayTime(const QTime &time)
 {
-    if (speakingAlready([this, time] { SayTime(time); }))
+    if (!time.isValid()) {
+        if (!sayNowLater())
+            sayHoursMinutes(TimeSource::now().time(), nullptr);
         return;
-    sayHoursMinutes(time.isValid() ? time : TimeSource::now().time(), nullptr);
+    }
+    if (speakingAlready(time.toString(QStringLiteral("'time' hh:mm")), [this, time] { SayTime(time); }))
+        return;
+    sayHoursMinutes(time, nullptr);
+}
+
+bool TF_clock::sayNowLater()
+{
+    return speakingAlready(QStringLiteral("now"), [this] {
+        QObject *sender = m_nowSender;
+        m_nowSender = nullptr;
+        BitBtn1Click(sender);
+    });
 }
 
 void TF_clock::sayHoursMinutes(const QTime &time, QObject *Sender)
@@ -346,11 +364,19 @@ void TF_clock::warmUp()
         voice()->WarmUp();
 }
 
-bool TF_clock::speakingAlready(std::function<void()> later)
+bool TF_clock::speakingAlready(const QString &what, std::function<void()> later)
 {
     if (!m_speaking)
         return false;
-    m_toSay.append(std::move(later));
+    // Asked for again while it waits, a speech is said once, in its first place; the button, the
+    // menu, the bus and the scheduler asking for the time now are one. Past the few that may wait
+    // the newest takes the last one's place, so that no stream of calls queues minutes of speech.
+    const auto same = std::find_if(m_toSay.begin(), m_toSay.end(), [&](const WaitingSpeech &w) { return w.what == what; });
+    if (same != m_toSay.end())
+        return true;
+    if (m_toSay.size() >= MaxWaitingSpeeches)
+        m_toSay.removeLast();
+    m_toSay.append({what, std::move(later)});
     return true;
 }
 
@@ -376,7 +402,7 @@ void TF_clock::speechDone()
     if (!m_toSay.isEmpty())
         QTimer::singleShot(0, this, [this] {
             if (!m_speaking && !m_toSay.isEmpty())
-                ErrorBox::guard([&] { m_toSay.takeFirst()(); });
+                ErrorBox::guard([&] { m_toSay.takeFirst().say(); });
         });
 }
 

@@ -6,6 +6,7 @@
 #include "platform/SecondTimer.h"
 #include "settings/QuietHours.h"
 
+#include <QPointer>
 #include <QTime>
 #include <QWidget>
 
@@ -44,6 +45,9 @@ public:
 
     static constexpr int DesignWidth = 187;
     static constexpr int DesignHeight = 128;
+    // How many different speeches may wait for the one being said (a time asked for over the bus,
+    // the time now, a number).
+    static constexpr int MaxWaitingSpeeches = 2;
 
     // Controls, in the order the window creates them (a later one lies above an earlier one).
     LedLabel *LMDLEDLabel1;     // digital face: hours and minutes
@@ -196,9 +200,11 @@ private:
     void showSettings();
     // The settings' face, shown anew.
     void showFace();
-    // Hands the speech to the voice, which says it while this thread goes on; false, with the
-    // speech not said, when another is in progress: `later` is then said after it.
-    bool speakingAlready(std::function<void()> later);
+    // False when nothing is being said; otherwise `later` waits, under the name `what`, to be
+    // said after the speech in progress (and those waiting before it), and the caller says nothing.
+    bool speakingAlready(const QString &what, std::function<void()> later);
+    // The same for the time now, whoever asks.
+    bool sayNowLater();
     void speak(PieceList &speech);
     void speechDone();
     // The player the next speech goes to: the speech service's route, switched as the screen
@@ -212,7 +218,13 @@ private:
     std::unique_ptr<ReaderVoice> m_readerVoice;     // over m_player and a speech service
     bool m_voiceStarted = false;
     bool m_speaking = false;
-    QList<std::function<void()>> m_toSay; // asked for during a speech: said, in turn, after it
+    struct WaitingSpeech
+    {
+        QString what;
+        std::function<void()> say;
+    };
+    QList<WaitingSpeech> m_toSay; // asked for during a speech: said, in turn, after it
+    QPointer<QObject> m_nowSender; // the button or item that asked for the time now meanwhile
     std::atomic<bool> m_silent{false};    // preparing the voice failed
     QTime m_handsShown; // the time the dial's hands show, so that a tick that moves none repaints nothing
     QString m_namedTime; // the time the accessible names give

@@ -82,5 +82,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     // And a second reader of the file sees the same.
     if (IniFile(name).ReadString(section, key, QStringLiteral("<none>")) != value)
         std::abort();
+    // Any text, line breaks and length as given: it reads back as storedForm says, which is what
+    // the alarm editor and the schedule hold.
+    ini.WriteString(section, key, text);
+    if (IniFile(name).ReadString(section, key, QStringLiteral("<none>")) != IniFile::storedForm(text))
+        std::abort();
     return 0;
 }

@@ -18,8 +18,6 @@
 
 namespace {
 
-// Windows programs handed their profile reader a 2048-byte buffer.
-constexpr qsizetype MaxValueLength = 2047;
 
 const QByteArray Utf8Bom("\xEF\xBB\xBF");
 
@@ -340,13 +338,7 @@ QString IniFile::ReadString(const QString &section, const QString &key,
     const qsizetype i = findKey(m_lines, section, key);
     if (i < 0)
         return defaultValue;
-    QString value = m_lines[i].value;
-    if (value.size() > MaxValueLength) {
-        value.truncate(MaxValueLength);
-        if (value.back().isHighSurrogate())
-            value.chop(1);
-    }
-    return value;
+    return cut(m_lines[i].value);
 }
 
 int IniFile::ReadInteger(const QString &section, const QString &key, int defaultValue) const
@@ -395,6 +387,25 @@ bool IniFile::ValueExists(const QString &section, const QString &key) const
 {
     refresh();
     return findKey(m_lines, section, key) >= 0;
+}
+
+QString IniFile::cut(QString value)
+{
+    if (value.size() > MaxValueLength) {
+        value.truncate(MaxValueLength);
+        if (value.back().isHighSurrogate())
+            value.chop(1);
+    }
+    return value;
+}
+
+QString IniFile::storedForm(QString value)
+{
+    value = cut(value.replace(u'\r', u' ').replace(u'\n', u' '));
+    // Half a pair (a field that cut a pasted one) is not written as text: it goes too.
+    if (!value.isEmpty() && value.back().isHighSurrogate())
+        value.chop(1);
+    return value;
 }
 
 void IniFile::WriteString(const QString &section, const QString &key, const QString &value)

@@ -87,6 +87,12 @@ public:
     // are stored as spaces. Section and key names are written as given and must be plain names
     // (no '=', ']', line break, leading ';' or '[', or blanks at either end).
     void WriteString(const QString &section, const QString &key, const QString &value);
+    // The longest value ReadString gives; a longer one is cut (Windows programs handed their
+    // profile reader a 2048-byte buffer).
+    static constexpr qsizetype MaxValueLength = 2047;
+    // A value as ReadString gives it back once WriteString stored it: line breaks as spaces, cut
+    // to MaxValueLength (without half a surrogate pair at its end).
+    static QString storedForm(QString value);
     // A value as ReadString gave it, written back exactly: a carriage return inside it (the
     // reader keeps one that is not part of a line's end) stays, so that a value kept as read,
     // however odd, reads back the same.
@@ -122,6 +128,7 @@ public:
     Stamp stamp() const { return m_stamp; }
 
 private:
+    static QString cut(QString value);
     struct Line
     {
         enum Kind { Other, Section, Key };

@@ -11,6 +11,7 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
+#include <utility>
 
 namespace {
 
@@ -32,12 +33,20 @@ qint64 readHolder(const QByteArray &path)
 
 } // namespace
 
-InstanceLock::InstanceLock(const QString &path)
+InstanceLock::InstanceLock(const QString &path, const QString &fallback)
     : m_path(QFile::encodeName(path))
 {
-    if (!ConfigDir::makePath(QFileInfo(path).path()))
-        return;
-    tryLock();
+    if (ConfigDir::makePath(QFileInfo(path).path()))
+        tryLock();
+    if (m_state == State::Unavailable && !fallback.isEmpty()) {
+        m_path = QFile::encodeName(fallback);
+        if (ConfigDir::makePath(QFileInfo(fallback).path()))
+            tryLock();
+    } else if (m_state == State::Held && !fallback.isEmpty() && heldByAnother(QFile::encodeName(fallback))) {
+        ::close(std::exchange(m_fd, -1));
+        m_path = QFile::encodeName(fallback);
+        m_state = State::HeldElsewhere;
+    }
     if (m_state == State::HeldElsewhere) {
         // The holder writes its id just after it takes the lock.
         for (int i = 0; i < 50 && !(m_holder = readHolder(m_path)); ++i)
@@ -82,6 +91,20 @@ void InstanceLock::tryLock()
     if (::ftruncate(m_fd, 0) == 0) {
         [[maybe_unused]] const ssize_t n = ::pwrite(m_fd, pid.constData(), size_t(pid.size()), 0);
     }
+}
+
+bool InstanceLock::heldByAnother(const QByteArray &path)
+{
+    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0)
+        return false;
+    int locked;
+    do
+        locked = ::flock(fd, LOCK_SH | LOCK_NB);
+    while (locked != 0 && errno == EINTR);
+    const bool held = locked != 0 && errno == EWOULDBLOCK;
+    ::close(fd);
+    return held;
 }
 
 InstanceLock::~InstanceLock()

@@ -18,8 +18,11 @@ public:
         Unavailable, // the file could not be made or locked: run without it
     };
 
-    // Takes the lock on `path`, making the file (0600) and its folder (0700) as needed.
-    explicit InstanceLock(const QString &path);
+    // Takes the lock on `path`, making the file (0600) and its folder (0700) as needed. Where
+    // that file cannot be made or locked (a read-only settings folder), the lock is taken on
+    // `fallback` instead. Held on `path`, it is HeldElsewhere all the same while another process
+    // holds `fallback`: a clock that started while the folder was read-only.
+    explicit InstanceLock(const QString &path, const QString &fallback = QString());
     ~InstanceLock();
     InstanceLock(const InstanceLock &) = delete;
     InstanceLock &operator=(const InstanceLock &) = delete;
@@ -35,6 +38,9 @@ public:
 private:
     // One attempt: Held, HeldElsewhere (the file closed again) or Unavailable.
     void tryLock();
+
+    // Whether a process other than this one holds the lock on `path` (which is not made).
+    static bool heldByAnother(const QByteArray &path);
 
     QByteArray m_path;
     int m_fd = -1;

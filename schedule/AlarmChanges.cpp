@@ -1,5 +1,13 @@
 #include "schedule/AlarmChanges.h"
 
+#include "platform/IniFile.h"
+
+#include <QFileInfo>
+
+#include <algorithm>
+#include <exception>
+#include <iterator>
+
 namespace {
 
 // The line holding alarm, at index if that one does, else the first; or -1.
@@ -13,6 +21,8 @@ qsizetype lineOf(const std::vector<std::unique_ptr<TAlarm>> &alarms, int index, 
     }
     return -1;
 }
+
+const char *const KindNames[] = {"add", "edit", "delete"};
 
 } // namespace
 
@@ -57,4 +67,57 @@ void AlarmChanges::replay(std::vector<std::unique_ptr<TAlarm>> &alarms) const
             break;
         }
     }
+}
+
+bool AlarmChanges::writeTo(const QString &fileName) const
+{
+    try {
+        IniFile ini(fileName);
+        IniFile::Batch batch(ini);
+        for (const QString &section : ini.ReadSections())
+            ini.EraseSection(section);
+        for (qsizetype i = 0; i < m_changes.size(); ++i) {
+            const Change &change = m_changes[i];
+            const QString section = QStringLiteral("Change%1").arg(i + 1);
+            ini.WriteString(section, QStringLiteral("Kind"), QString::fromLatin1(KindNames[int(change.kind)]));
+            ini.WriteInteger(section, QStringLiteral("Index"), change.index);
+            if (change.kind != Kind::Add)
+                change.before.SaveToIni(ini, section + QStringLiteral(" before"));
+            if (change.kind != Kind::Delete)
+                change.after.SaveToIni(ini, section + QStringLiteral(" after"));
+        }
+        batch.commit();
+    } catch (const std::exception &) {
+        return false;
+    }
+    return true;
+}
+
+AlarmChanges AlarmChanges::readFrom(const QString &fileName)
+{
+    AlarmChanges changes;
+    if (!QFileInfo::exists(fileName))
+        return changes;
+    const IniFile ini(fileName);
+    for (int i = 1;; ++i) {
+        const QString section = QStringLiteral("Change%1").arg(i);
+        if (!ini.SectionExists(section))
+            break;
+        const QString kind = ini.ReadString(section, QStringLiteral("Kind"), QString());
+        const auto *named = std::find_if(std::begin(KindNames), std::end(KindNames),
+                                         [&](const char *name) { return kind == QLatin1String(name); });
+        if (named == std::end(KindNames))
+            continue;
+        Change change{Kind(named - std::begin(KindNames)), ini.ReadInteger(section, QStringLiteral("Index"), -1), {}, {}};
+        try {
+            if (change.kind != Kind::Add)
+                change.before.LoadFromIni(ini, section + QStringLiteral(" before"));
+            if (change.kind != Kind::Delete)
+                change.after.LoadFromIni(ini, section + QStringLiteral(" after"));
+        } catch (const std::exception &) {
+            continue; // a time or date that does not read
+        }
+        changes.m_changes.append(change);
+    }
+    return changes;
 }

@@ -26,6 +26,15 @@ public:
     // longer holds stays deleted.
     void replay(std::vector<std::unique_ptr<TAlarm>> &alarms) const;
 
+    // The changes kept in a file of their own, whole and atomically, for an exit that could not
+    // write the alarm file: the next start makes them again on the file as it reads it then. An
+    // INI file, a section "ChangeN" (Kind add, edit or delete; Index) for each, with the alarm
+    // before and after in "ChangeN before" and "ChangeN after" as the alarm file has its alarms.
+    // False when the file could not be written.
+    bool writeTo(const QString &fileName) const;
+    // The changes such a file holds: none when there is no file. One that cannot be read is left out.
+    static AlarmChanges readFrom(const QString &fileName);
+
 private:
     enum class Kind { Add, Edit, Delete };
     struct Change

@@ -1,9 +1,12 @@
 #include "schedule/AlarmSchedule.h"
 
 #include "platform/ConfigDir.h"
+#include "platform/IniFile.h"
 #include "platform/SecondTimer.h"
 #include "platform/TimeSource.h"
 
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 #include <cstdlib>
@@ -46,15 +49,18 @@ AlarmSchedule::~AlarmSchedule()
 QStringList AlarmSchedule::load()
 {
     QStringList faults;
+    std::vector<std::unique_ptr<TAlarm>> alarms;
     try {
-        faults = m_file.read([this](TAlarm *alarm) {
-            const std::unique_ptr<TAlarm> owned(alarm);
-            m_entries.push_back(Entry{std::move(*owned), true, QString()});
-        });
+        faults = m_file.read([&alarms](TAlarm *alarm) { alarms.emplace_back(alarm); });
     } catch (const std::exception &e) {
         // What was read so far stays; the rest of the start goes on.
         faults << QString::fromUtf8(e.what());
     }
+    // What the last exit could not write is made again on the file as it is now.
+    m_unsaved = AlarmChanges::readFrom(keptChangesFileName());
+    m_unsaved.replay(alarms);
+    for (std::unique_ptr<TAlarm> &alarm : alarms)
+        m_entries.push_back(Entry{std::move(*alarm), true, QString()});
     refreshKeys();
     // A moment still to come (the clock was set back since, or started before its time was set)
     // is kept until the clock passes it, and nothing before it is shown late.
@@ -82,7 +88,19 @@ QStringList AlarmSchedule::load()
     m_snoozed.restore(kept.snoozed, [this](const QString &key) { return alarmOfKey(key); });
     watch();
     Q_EMIT changed();
+    if (!m_unsaved.isEmpty()) {
+        try {
+            save();
+        } catch (const std::exception &e) {
+            faults << QString::fromUtf8(e.what());
+        }
+    }
     return faults;
+}
+
+QString AlarmSchedule::keptChangesFileName() const
+{
+    return QFileInfo(m_state.FileName()).dir().filePath(QStringLiteral("unwritten-alarms.ini"));
 }
 
 void AlarmSchedule::start()
@@ -111,8 +129,12 @@ int AlarmSchedule::indexOf(quint64 id) const
     return -1;
 }
 
-int AlarmSchedule::add(const TAlarm &alarm)
+int AlarmSchedule::add(const TAlarm &given)
 {
+    // The record held is the one the file gives back, so that reading the file again finds it
+    // unchanged (still off, with what was put off from it).
+    TAlarm alarm = given;
+    alarm.Message = IniFile::storedForm(alarm.Message);
     m_unsaved.added(alarm);
     m_entries.push_back(Entry{alarm, true, QString()});
     refreshKeys();
@@ -126,7 +148,7 @@ void AlarmSchedule::edit(int index, const TAlarm &after)
 {
     TAlarm &alarm = m_entries.at(size_t(index)).alarm;
     const TAlarm before = alarm;
-    alarm.Message = after.Message;
+    alarm.Message = IniFile::storedForm(after.Message);
     alarm.Time = after.Time;
     alarm.PlaySound = after.PlaySound;
     alarm.Recurring = after.Recurring;
@@ -285,6 +307,7 @@ void AlarmSchedule::save()
         alarms << &entry.alarm;
     m_file.write(alarms);
     m_unsaved.clear();
+    QFile::remove(keptChangesFileName()); // made again, if an exit kept any
     // An alarm just added or edited for a time gone by today is not due late at the next start.
     saveState();
 }
@@ -294,6 +317,8 @@ void AlarmSchedule::trySave()
     try {
         save();
     } catch (const std::exception &e) {
+        // Kept meanwhile for a start after a kill; the exit keeps them again, or tells their loss.
+        m_unsaved.writeTo(keptChangesFileName());
         Q_EMIT fault(QString::fromUtf8(e.what()));
     }
 }
@@ -394,7 +419,13 @@ QString AlarmSchedule::finish()
     try {
         save();
     } catch (const std::exception &e) {
-        return QString::fromUtf8(e.what());
+        // Asked to end, the clock does not wait for anyone to read this: the changes wait in the
+        // state folder for the next start, or they are lost, and the message says which.
+        if (m_unsaved.writeTo(keptChangesFileName()))
+            return QStringLiteral("%1: the changes to the alarms are kept in %2 until it can be written")
+                .arg(QString::fromUtf8(e.what()), keptChangesFileName());
+        return QStringLiteral("%1, nor %2: the changes to the alarms made since it was last written are lost")
+            .arg(QString::fromUtf8(e.what()), keptChangesFileName());
     }
     return QString();
 }

@@ -39,7 +39,9 @@ public:
     // The reading pass: every alarm of the file becomes a record, on. Then what the state file
     // keeps of the last run: the first check shows, late, what fell due since, and what was put
     // off then comes as it would have, from the alarm the file still holds as it was. Returns the
-    // faults to tell the user of (AlarmFile::read). Once, before the first check.
+    // faults to tell the user of (AlarmFile::read). Once, before the first check. Changes that an
+    // exit could not write (keptChangesFileName) are made again on what the file holds, and
+    // written to it.
     QStringList load();
     // Starts the checks on their timer.
     void start();
@@ -101,12 +103,16 @@ public:
     const SnoozedReminders &snoozed() const { return m_snoozed; }
 
     // The end: the writing pass when there are changes the file does not hold yet, otherwise the
-    // state file alone; runs once. Returns what could not be written, for the program to show at
-    // once (no event loop is left by then), or an empty text.
+    // state file alone; runs once. Changes the alarm file does not take are kept in
+    // keptChangesFileName, for the next start. Returns what could not be written, and whether the
+    // changes were kept or are lost, for the program to tell (no event loop is left by then), or
+    // an empty text.
     QString finish();
 
     QString fileName() const { return m_file.FileName(); }
     QString stateFileName() const { return m_state.FileName(); }
+    // "unwritten-alarms.ini" beside the state file.
+    QString keptChangesFileName() const;
 
 Q_SIGNALS:
     // A reminder fell due, at a check.

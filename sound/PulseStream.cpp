@@ -104,7 +104,13 @@ QString PulseStream::open(int rate, qint64 bufferBytes, qint64 startBytes, int t
         attr.maxlength = quint32(-1);
         attr.tlength = quint32(bufferBytes);
         attr.prebuf = quint32(std::min(startBytes, bufferBytes));
-        attr.minreq = quint32(-1);
+        // The server plays from its own buffer, which it fills ahead of the speaker (a timed
+        // sink, as a sound card's): filled as far ahead as the stretch this stream keeps queued, it
+        // emptied the stream at every fill, which then restarted and had the server rewind, about
+        // every 75 ms of a speech (a recorder on the output's monitor heard the speech broken).
+        // The server's buffer is asked for half that stretch: the server keeps the target length
+        // less two requests.
+        attr.minreq = quint32(std::max<qint64>(2, (bufferBytes - startBytes / 2) / 2) & ~qint64(1));
         attr.fragsize = quint32(-1);
         // No device is named: the server plays the stream on its default output. It is not to
         // move it when the user picks another default: a stream the server moved while it

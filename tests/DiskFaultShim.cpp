@@ -6,8 +6,9 @@
 // fail with EROFS; "full DIR" lets a new file be made there but its first write stores only half
 // of what it is given (as a file system does when it fills up) and every later write fails with
 // ENOSPC. Only the calls the program makes its files with are covered: mkstemp, mkdir, rename,
-// write.
+// write, and open making a file (the lock file) that is not there yet.
 #include <cerrno>
+#include <cstdarg>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -100,6 +101,35 @@ int mkstemp(char *templ)
 int mkstemp64(char *templ)
 {
     return mkstemp(templ);
+}
+
+int open(const char *path, int flags, ...)
+{
+    static const auto real = next<int (*)(const char *, int, ...)>("open");
+    mode_t mode = 0;
+    if (flags & (O_CREAT | O_TMPFILE)) {
+        va_list args;
+        va_start(args, flags);
+        mode = mode_t(va_arg(args, int));
+        va_end(args);
+        const State state = current();
+        struct stat st;
+        if (state.fault == Fault::ReadOnly && inside(state, path) && ::lstat(path, &st) != 0)
+            return failWith(EROFS);
+    }
+    return real(path, flags, mode);
+}
+
+int open64(const char *path, int flags, ...)
+{
+    mode_t mode = 0;
+    if (flags & (O_CREAT | O_TMPFILE)) {
+        va_list args;
+        va_start(args, flags);
+        mode = mode_t(va_arg(args, int));
+        va_end(args);
+    }
+    return open(path, flags, mode);
 }
 
 int mkdir(const char *path, mode_t mode)

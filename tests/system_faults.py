@@ -3,9 +3,11 @@
 
 1. kill -9 right after an alarm is edited and right after one is deleted through the list window:
    the alarm file holds the change and reads back whole;
-2. SIGTERM and SIGINT, also with the alarm editor or a sounding reminder open: exit status 0
-   within a second, the clock settings (a moved window) and the alarm file written, the voice file
-   gone from the temp folder;
+2. SIGTERM and SIGINT, also with the alarm editor, a sounding reminder or the options dialog open:
+   exit status 0 within a second, the clock settings (a moved window) and the alarm file written,
+   the voice file gone from the temp folder; SIGTERM with the error box of an alarm that could not
+   be written open: the clock ends at once, the alarm kept in the state folder for the next start;
+   with no session bus either, a second clock gives way to the first;
 3. a read-only configuration folder (DiskFaultShim preloaded, which binds root too): adding an
    alarm shows the error box and leaves the file alone; once the folder is writable again the
    exit writes the alarm;
@@ -38,12 +40,12 @@ TWO_ALARMS = ("[Global Options]\nAlarmCount=2\n"
 class Clock:
     """The program in a configuration folder and a temp folder of its own."""
 
-    def __init__(self, binary, alarms=None, env=None):
-        self.home = tempfile.mkdtemp()
+    def __init__(self, binary, alarms=None, env=None, home=None):
+        self.home = home or tempfile.mkdtemp()
         self.config = os.path.join(self.home, "tiktak")
         self.temp = os.path.join(self.home, "temp")
-        os.makedirs(self.config)
-        os.makedirs(self.temp)
+        os.makedirs(self.config, exist_ok=True)
+        os.makedirs(self.temp, exist_ok=True)
         if alarms is not None:
             with open(self.alarms_path(), "w") as f:
                 f.write(alarms)
@@ -82,9 +84,10 @@ class Clock:
         w, _ = wait_for_window("Будильники", 5)
         return geometry(w) if w else None
 
-    def stop(self):
+    def stop(self, keep_home=False):
         end_processes(self.process)
-        shutil.rmtree(self.home, ignore_errors=True)
+        if not keep_home:
+            shutil.rmtree(self.home, ignore_errors=True)
 
 
 def kill_after_change(binary):
@@ -125,7 +128,8 @@ def kill_after_change(binary):
 
 
 def polite_exit(binary, sig, open_first):
-    what = sig.name + {None: "", "editor": " with the editor open", "reminder": " with a sounding reminder open"}[open_first]
+    what = sig.name + {None: "", "editor": " with the editor open", "reminder": " with a sounding reminder open",
+                       "options": " with the options dialog open"}[open_first]
     # The alarm lacks two keys, which only a writing pass would add: nothing was changed, so the
     # exit leaves the file as it is. With a reminder wanted, a second alarm falls due in this
     # minute or the next.
@@ -151,6 +155,10 @@ def polite_exit(binary, sig, open_first):
             check(wait_for_window("Добавить/Изменить", 5)[0] is not None, "%s: the editor is open" % what)
         elif open_first == "reminder":
             check(wait_for_window("^Warning$", 5)[0] is not None, "%s: the reminder box is open" % what)
+        elif open_first == "options":
+            x, y = geometry(clock.window)
+            click(x + 75 + 41, y + 5)  # the settings button, 48 x 14 at 75,0
+            check(find_window(clock.process.pid, 5, "186x174") is not None, "%s: the dialog is open" % what)
         time.sleep(0.5)
         sent = time.time()
         clock.process.send_signal(sig)
@@ -207,6 +215,81 @@ def read_only_folder(binary, shim):
         clock.stop()
         if os.path.exists(control):
             os.remove(control)
+
+
+def term_with_error_box(binary, shim):
+    """SIGTERM while the box that says an added alarm could not be written waits for its answer,
+    the folder still read-only: the clock ends at once, the alarm kept in the state folder; the next
+    start, on a folder writable again, writes it."""
+    what = "SIGTERM with the error box open"
+    control = tempfile.mktemp()
+    asan = "verify_asan_link_order=0:" + os.environ.get("ASAN_OPTIONS", "")
+    env = {"LD_PRELOAD": shim, "TIKTAK_DISK_FAULT": control, "ASAN_OPTIONS": asan}
+    clock = Clock(binary, TWO_ALARMS, env)
+    kept = os.path.join(clock.home, "state", "tiktak", "unwritten-alarms.ini")
+    try:
+        before = open(clock.alarms_path(), "rb").read()
+        with open(control, "w") as f:
+            f.write("readonly %s\n" % clock.config)
+        lx, ly = clock.open_list()
+        click(lx + 24, ly + 180)  # "+"
+        editor, _ = wait_for_window("Добавить/Изменить", 5)
+        if editor:
+            enter_message(editor, "Dentist")
+        box, _ = wait_for_window("^Тиктаковорчалька$", 5)
+        check(box is not None, "%s: the add shows the error box" % what)
+        time.sleep(0.5)
+        sent = time.time()
+        clock.process.send_signal(signal.SIGTERM)
+        code = exit_code(clock.process, 10)
+        took = time.time() - sent
+        check(code == 0 and took < 2, "%s: exit status %s after %.2f s" % (what, code, took))
+        check(open(clock.alarms_path(), "rb").read() == before, "%s: the alarm file is as it was" % what)
+        check(os.path.exists(kept), "%s: the added alarm is kept in the state folder" % what)
+        clock.stop(keep_home=True)
+        os.remove(control)
+        clock = Clock(binary, env=env, home=clock.home)
+        deadline = time.time() + 5
+        after = None
+        while time.time() < deadline:
+            after = clock.alarms()
+            if after and after[0] == 3:
+                break
+            time.sleep(0.1)
+        messages = [message for message, _ in after[1]] if after else None
+        check(messages == ["Tea", "Lunch", "Dentist"] and not os.path.exists(kept),
+              "%s: the next start writes the alarm kept (%s), and lets the kept copy go" % (what, after,))
+    finally:
+        clock.stop()
+        if os.path.exists(control):
+            os.remove(control)
+
+
+def two_clocks_read_only(binary, shim):
+    """A read-only configuration folder without a lock file, and no session bus: the second clock
+    started gives way to the first (the lock is in the state folder)."""
+    what = "read-only folder, no session bus"
+    control = tempfile.mktemp()
+    home = tempfile.mkdtemp()
+    os.makedirs(os.path.join(home, "tiktak"))
+    with open(control, "w") as f:
+        f.write("readonly %s\n" % os.path.join(home, "tiktak"))
+    asan = "verify_asan_link_order=0:" + os.environ.get("ASAN_OPTIONS", "")
+    env = {"LD_PRELOAD": shim, "TIKTAK_DISK_FAULT": control, "ASAN_OPTIONS": asan,
+           "DBUS_SESSION_BUS_ADDRESS": "unix:path=" + os.path.join(home, "no-bus")}
+    clock = Clock(binary, env=env, home=home)
+    try:
+        check(clock.window is not None, "%s: the first clock maps" % what)
+        full_env = dict(os.environ, XDG_CONFIG_HOME=home, XDG_STATE_HOME=os.path.join(home, "state"), **env)
+        full_env.pop("QT_QPA_PLATFORM", None)
+        second = subprocess.run([binary], env=full_env, capture_output=True, text=True, timeout=20)
+        check(second.returncode == 0 and ("already running as process %d" % clock.process.pid) in second.stderr,
+              "%s: the second clock gives way: %d, %r" % (what, second.returncode, second.stderr.strip()[-200:]))
+    except subprocess.TimeoutExpired:
+        check(False, "%s: the second clock runs beside the first" % what)
+    finally:
+        clock.stop()
+        os.remove(control)
 
 
 def reminders_across_minutes(binary):
@@ -271,9 +354,11 @@ def main():
     try:
         kill_after_change(binary)
         for sig, open_first in ((signal.SIGTERM, None), (signal.SIGINT, None), (signal.SIGTERM, "editor"),
-                                (signal.SIGTERM, "reminder")):
+                                (signal.SIGTERM, "reminder"), (signal.SIGTERM, "options")):
             polite_exit(binary, sig, open_first)
         read_only_folder(binary, shim)
+        term_with_error_box(binary, shim)
+        two_clocks_read_only(binary, shim)
         hand_edit(binary)
         reminders_across_minutes(binary)
     finally:

@@ -354,21 +354,6 @@ private Q_SLOTS:
         QCOMPARE(frame.AlarmList->ItemIndex(), 0);
         QVERIFY(readAlarms().contains("Message=Поздний обед\r\nTime=14:15") || readAlarms().contains("Message=Поздний обед\nTime=14:15"));
 
-        // A time that does not convert: the add adds nothing; the edit keeps the old time and
-        // text but has taken the new message, and the error is shown.
-        answerEditor([](TSettingsForm &e) { e.TimeMaskEdit->setText(QStringLiteral("25:00")); });
-        frame.NewBtn->click();
-        QCOMPARE(frame.AlarmList->Count(), 2);
-        answerEditor([](TSettingsForm &e) {
-            e.MessageEdit->setText(QStringLiteral("Ужин"));
-            e.TimeMaskEdit->setText(QStringLiteral("25:00"));
-        });
-        frame.EditBtn->click();
-        QCOMPARE(m_errors, (QStringList{"'25:00' is not a valid time.", "'25:00' is not a valid time."}));
-        QCOMPARE(frame.AlarmList->Objects(0)->Message, QStringLiteral("Ужин"));
-        QCOMPARE(frame.AlarmList->Objects(0)->Time.hour(), 14);
-        QCOMPARE(frame.AlarmList->item(0)->text(), QStringLiteral("14:15Поздний обед"));
-
         // Delete: no selection afterwards, the buttons off, the file written.
         frame.DeleteBtn->click();
         QCOMPARE(lines(frame), QStringList{"[x] 18:00Спортзал"});
@@ -383,6 +368,53 @@ private Q_SLOTS:
 
     // Monday to Friday and Saturday with Sunday from the file: the editor shows the rule as a
     // choice of its weekday list, and the edit puts it back into the file with the rule kept.
+    void badTimeKeepsTheEditorOpen_data()
+    {
+        QTest::addColumn<bool>("adding");
+        QTest::addColumn<QString>("badTime");
+        for (bool adding : {true, false}) {
+            for (const char *bad : {"25:99", "  :  "})
+                QTest::newRow(qPrintable(QStringLiteral("%1, '%2'").arg(adding ? "add" : "edit", bad))) << adding << bad;
+        }
+    }
+
+    // OK with a time that cannot be read applies nothing: the editor stays open with all that was
+    // typed and says why; mended, the same OK applies it all.
+    void badTimeKeepsTheEditorOpen()
+    {
+        QFETCH(bool, adding);
+        QFETCH(QString, badTime);
+        writeAlarms("[Global Options]\nAlarmCount=1\n[Alarm1]\nMessage=Обед\nTime=13:30\nPlaySound=1\n");
+        AlarmWindow w(remind());
+        TFrame3 &frame = w.frame;
+        w.form.show();
+        QTRY_COMPARE(lines(frame), QStringList{"[x] 13:30Обед"});
+        const QByteArray before = readAlarms();
+        bool stayed = false;
+        QTimer::singleShot(0, [&] {
+            auto *editor = qobject_cast<TSettingsForm *>(QApplication::activeModalWidget());
+            QVERIFY(editor);
+            editor->MessageEdit->setText(QStringLiteral("Ужин"));
+            editor->TimeMaskEdit->setText(badTime);
+            editor->OkBtn->click();
+            stayed = editor->isVisible();
+            QCOMPARE(m_errors, QStringList{QStringLiteral("'%1' is not a valid time.").arg(badTime)});
+            QCOMPARE(lines(frame), QStringList{"[x] 13:30Обед"});
+            QCOMPARE(readAlarms(), before);
+            QCOMPARE(editor->MessageEdit->text(), QStringLiteral("Ужин"));
+            QCOMPARE(editor->TimeMaskEdit->Text(), badTime);
+            editor->TimeMaskEdit->setText(QStringLiteral("19:30"));
+            editor->OkBtn->click();
+        });
+        if (!adding)
+            frame.AlarmList->setItemIndex(0);
+        (adding ? frame.NewBtn : frame.EditBtn)->click();
+        QVERIFY(stayed);
+        const QStringList after = adding ? QStringList{"[x] 13:30Обед", "[x] 19:30Ужин"} : QStringList{"[x] 19:30Ужин"};
+        QCOMPARE(lines(frame), after);
+        QVERIFY(readAlarms().contains("Message=Ужин"));
+    }
+
     void editorKeepsWorkdaysAndWeekends()
     {
         writeAlarms("[Global Options]\nAlarmCount=2\n"

@@ -836,7 +836,8 @@ private Q_SLOTS:
         auto schedule = open();
         schedule->check();
         QCOMPARE(m_reminders, QStringList{"07:05Чай"});
-        schedule->snooze(m_sources.last(), 5);
+        const Reminder::Source twin = m_sources.last();
+        schedule->snooze(twin, 5);
         m_reminders.clear();
         wall = wall.addSecs(wallBy);
         schedule->check();
@@ -990,6 +991,50 @@ private Q_SLOTS:
             QTRY_COMPARE_WITH_TIMEOUT(lines(*schedule).at(2), QStringLiteral("[x] 07:06Новый 2"), 3000);
         }
         QCOMPARE(readBytes(alarmsPath()), atEnd);
+        QCOMPARE(m_errors, QStringList{});
+    }
+
+    void messageAsTheFileReadsIt_data()
+    {
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("held"); // the message as the schedule holds it, and the file reads it
+        const QString long3000 = QString(3000, u'ж');
+        QTest::newRow("line feed") << "Чай\nс лимоном" << "Чай с лимоном";
+        QTest::newRow("CR LF and a lone CR") << "Чай\r\nс\rлимоном" << "Чай  с лимоном";
+        QTest::newRow("3000 characters") << long3000 << long3000.left(2047);
+        QTest::newRow("a surrogate pair across the end")
+            << QString(2046, u'ж') + QStringLiteral("😀 и дальше") << QString(2046, u'ж');
+    }
+
+    // A message that the file cannot keep as given (a line break, more than its reader gives
+    // back) is held as the file reads it: when the file is read again after another writer
+    // changed another alarm, the alarm is the same one, still off for this run, and what was put
+    // off from its twin still comes.
+    void messageAsTheFileReadsIt()
+    {
+        QFETCH(QString, message);
+        QFETCH(QString, held);
+        auto schedule = open();
+        schedule->add(made(QStringLiteral("Обед"), QTime(13, 0)));
+        schedule->add(made(message, QTime(7, 5)));
+        schedule->add(made(message, QTime(7, 6)));
+        schedule->setOn(1, false);
+        setNow(QDateTime(QDate(2026, 12, 14), QTime(7, 6, 10)));
+        schedule->check();
+        QCOMPARE(m_reminders.size(), 1);
+        const Reminder::Source twin = m_sources.last();
+        schedule->snooze(twin, 5);
+        m_reminders.clear();
+
+        writeAlarmsBy(true, readBytes(alarmsPath()).replace("Message=Обед", "Message=Ужин"));
+        QTRY_COMPARE_WITH_TIMEOUT(schedule->alarm(0).Message, QStringLiteral("Ужин"), 3000);
+        QCOMPARE(schedule->count(), 3);
+        QVERIFY(!schedule->isOn(1));
+        QCOMPARE(schedule->alarm(1).Message, held);
+        QCOMPARE(schedule->snoozed().entries().size(), 1);
+        setNow(QDateTime(QDate(2026, 12, 14), QTime(7, 11, 30)));
+        schedule->check();
+        QCOMPARE(m_reminders, QStringList{twin.text + QStringLiteral("\nОтложено в 07:06")});
         QCOMPARE(m_errors, QStringList{});
     }
 

@@ -19,6 +19,8 @@
 #include "TestKit.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPointer>
@@ -222,8 +224,9 @@ private Q_SLOTS:
 
     // At exit the clock's settings cannot be kept and that is not shown (the clean-up at exit
     // swallows its errors). The alarm file is written only when it lacks a change: with nothing
-    // unsaved there is nothing to fail; an unsaved change fails again and is shown again. Both
-    // files stay as they were.
+    // unsaved there is nothing to fail; an unsaved change fails again, is kept in the state
+    // folder and said so. Both files stay as they were; the next start, on a folder that takes
+    // writes again, writes the change kept, once, whichever alarm another writer changed meanwhile.
     void exitUnderFault()
     {
         QFETCH(int, fault);
@@ -231,10 +234,12 @@ private Q_SLOTS:
         writeBytes(settingsPath(), "[Posit_Form]\nleft=10\nTop=20\n");
         const QByteArray settings = readBytes(settingsPath());
         const QByteArray alarms = readBytes(alarmsPath());
+        QString kept;
         {
             RecordingPlayer player;
             TF_clock clock(&player);
             AlarmWindow alarms;
+            kept = alarms.schedule.keptChangesFileName();
             clock.show();
             clock.move(33, 44);
             clock.N301->setChecked(false);
@@ -242,14 +247,30 @@ private Q_SLOTS:
             if (unsaved)
                 makeChange(alarms.frame, QStringLiteral("delete"));
             clock.FormDestroy();
-            // As the program ends: what the alarms cannot write is shown at once.
+            // As the program ends: what the alarms cannot write is told at once.
             if (const QString failed = alarms.schedule.finish(); !failed.isEmpty())
                 ErrorBox::showNow(failed);
         }
-        QCOMPARE(m_errors, QStringList(unsaved ? 2 : 0, QStringLiteral("Unable to write to Alarms.ini.")));
+        const QStringList told = {QStringLiteral("Unable to write to Alarms.ini."),
+                                  QStringLiteral("Unable to write to Alarms.ini: the changes to the alarms are kept in "
+                                                 "%1 until it can be written.").arg(kept)};
+        QCOMPARE(m_errors, unsaved ? told : QStringList{});
         QCOMPARE(readBytes(settingsPath()), settings);
         QCOMPARE(readBytes(alarmsPath()), alarms);
         QCOMPARE(entriesOf(dir()), (QStringList{"Alarms.ini", "lum_Clock.INI"}));
+        QCOMPARE(QFileInfo::exists(kept), unsaved);
+
+        // Another writer changes the first alarm meanwhile; the start makes the deletion on it.
+        writeBytes(alarmsPath(), readBytes(alarmsPath()).replace("Обед", "Завтрак"));
+        m_errors.clear();
+        const QStringList after = unsaved ? QStringList{"13:00Завтрак"} : QStringList{"13:00Завтрак", "19:00Ужин"};
+        for (int start = 0; start < 2; ++start) {
+            AlarmWindow again;
+            QCOMPARE(listed(again.frame), after);
+            QCOMPARE(readBack(alarmsPath()), listed(again.frame));
+            QVERIFY(!QFileInfo::exists(kept));
+        }
+        QCOMPARE(m_errors, QStringList{});
     }
 
     void settingUnderFault_data()

@@ -122,6 +122,67 @@ private Q_SLOTS:
         QCOMPARE(player.pieces().size(), all.size());
     }
 
+    // Requests piling up while the clock speaks: the same speech asked for again waits once, in
+    // its first place (the time now being one speech, whoever asks), and no more than a couple of
+    // different ones wait, the newest taking the last place.
+    void requestsWaitingAreBounded_data()
+    {
+        QTest::addColumn<QList<QTime>>("asked"); // an invalid time: the time now
+        QTest::addColumn<QList<QTime>>("said");  // after the first speech, the time now being 21:05
+        const QTime now;
+        QTest::newRow("ten times now") << QList<QTime>(10, now) << QList<QTime>{QTime(21, 5)};
+        QTest::newRow("ten times 14:30") << QList<QTime>(10, QTime(14, 30)) << QList<QTime>{QTime(14, 30)};
+        QTest::newRow("14:30 and now, five times")
+            << QList<QTime>{QTime(14, 30), now, QTime(14, 30), now, QTime(14, 30), now, QTime(14, 30), now}
+            << QList<QTime>{QTime(14, 30), QTime(21, 5)};
+        QTest::newRow("ten different times")
+            << QList<QTime>{QTime(1, 0), QTime(2, 0), QTime(3, 0), QTime(4, 0), QTime(5, 0),
+                            QTime(6, 0), QTime(7, 0), QTime(8, 0), QTime(9, 0), QTime(10, 0)}
+            << QList<QTime>{QTime(1, 0), QTime(10, 0)};
+    }
+
+    void requestsWaitingAreBounded()
+    {
+        QFETCH(QList<QTime>, asked);
+        QFETCH(QList<QTime>, said);
+        RecordingPlayer player;
+        player.timeScale = 0.02;
+        TF_clock clock(&player);
+        setNow(today(QTime(21, 5)));
+        clock.SayTime(QTime(18, 0));
+        QVERIFY(clock.speaking());
+        for (const QTime &t : asked)
+            clock.SayTime(t);
+        QStringList expected = spoken(QTime(18, 0));
+        for (const QTime &t : said)
+            expected += spoken(t);
+        QTRY_COMPARE_WITH_TIMEOUT(player.pieces().size(), expected.size(), 2000);
+        QTRY_VERIFY(!clock.speaking());
+        QTest::qWait(100);
+        QCOMPARE(player.pieces(), expected);
+    }
+
+    // The say-time button pressed while the clock speaks gets its look back with its own turn,
+    // also when the time now was asked for over the bus before it.
+    void aButtonWaitingGetsItsLookBack()
+    {
+        RecordingPlayer player;
+        player.timeScale = 0.02;
+        TF_clock clock(&player);
+        setNow(today(QTime(21, 5)));
+        clock.SayTime(QTime(18, 0));
+        clock.SayTime();
+        clock.Kroz1_Image2->setPicture(QImage(QStringLiteral(":/pictures/face_digital.png")).convertToFormat(QImage::Format_RGB32));
+        const QImage before = clock.Kroz1_Image2->picture().copy();
+        clock.Kroz1_Image4MouseDown(clock.Kroz1_Image2); // as its press leaves it
+        QVERIFY(clock.Kroz1_Image2->picture() != before);
+        clock.BitBtn1Click(clock.Kroz1_Image2);
+        QTRY_VERIFY(!clock.speaking());
+        QTest::qWait(100);
+        QCOMPARE(player.pieces(), spoken(QTime(18, 0)) + spoken(QTime(21, 5)));
+        QCOMPARE(clock.Kroz1_Image2->picture(), before);
+    }
+
     // A speech that fails (no sound) does not leave the clock believing it still speaks.
     void aFailedSpeechLeavesNothingWaiting()
     {

@@ -14,6 +14,7 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QHeaderView>
@@ -467,6 +468,31 @@ private Q_SLOTS:
         QCOMPARE(alarm.Time, timeOfDay(8, 15));
     }
 
+    void messagePasted_data()
+    {
+        QTest::addColumn<QString>("pasted"); // over the whole field
+        QTest::addColumn<QString>("kept");
+        QTest::newRow("lines") << "Купить\nхлеба\r\nи молока" << "Купить хлеба  и молока";
+        QTest::newRow("3000 characters") << QString(3000, u'я') << QString(2047, u'я');
+        QTest::newRow("a surrogate pair across the end") << QString(2046, u'я') + QStringLiteral("😀") << QString(2046, u'я');
+    }
+
+    // The message field keeps what the alarm file keeps: a pasted line break is a space, and no
+    // more characters than the file reads back.
+    void messagePasted()
+    {
+        QFETCH(QString, pasted);
+        TSettingsForm form;
+        showActive(form);
+        QGuiApplication::clipboard()->setText(pasted);
+        form.MessageEdit->selectAll();
+        form.MessageEdit->paste();
+        QTEST(form.MessageEdit->text(), "kept");
+        TAlarm alarm;
+        form.FormToAlarm(alarm);
+        QTEST(alarm.Message, "kept");
+    }
+
     void timeBox_data()
     {
         QTest::addColumn<QString>("typed"); // into the emptied box, from its first place
@@ -501,14 +527,15 @@ private Q_SLOTS:
             failure = e.message();
         }
         QCOMPARE(failure, error);
-        QCOMPARE(alarm.Message, QStringLiteral("новое"));
         QVERIFY(alarm.Shown);
         if (error.isEmpty()) {
+            QCOMPARE(alarm.Message, QStringLiteral("новое"));
             QCOMPARE(alarm.Time, TDateTime::fromTime(time));
             QVERIFY(alarm.PlaySound);
             QCOMPARE(alarm.Recurring, TAlarm::EveryDay);
-        } else { // failed at the time: nothing after the message was copied
+        } else { // failed at the time: nothing was taken
             const TAlarm old = oldAlarm();
+            QCOMPARE(alarm.Message, old.Message);
             QCOMPARE(alarm.Time, old.Time);
             QCOMPARE(alarm.PlaySound, old.PlaySound);
             QCOMPARE(alarm.Recurring, old.Recurring);
@@ -520,14 +547,18 @@ private Q_SLOTS:
         QTest::addColumn<bool>("empty");    // the box emptied by the user first
         QTest::addColumn<QString>("typed");
         QTest::addColumn<int>("key");       // how the user leaves
-        QTest::addColumn<bool>("error");
+        QTest::addColumn<QString>("error");
         QTest::addColumn<QString>("text");  // afterwards
         QTest::addColumn<QString>("focus"); // afterwards: "time", "sound" or "" (dialog closed)
-        QTest::newRow("changed, a place empty, Tab") << true << "7" << int(Qt::Key_Tab) << true << "7 :  " << "time";
-        QTest::newRow("changed, complete, Tab") << true << "0705" << int(Qt::Key_Tab) << false << "07:05" << "sound";
-        QTest::newRow("unchanged, empty from code, Tab") << false << "" << int(Qt::Key_Tab) << false << "  :  " << "sound";
-        QTest::newRow("changed, a place empty, Enter") << true << "7" << int(Qt::Key_Return) << false << "7 :  " << "";
-        QTest::newRow("changed, Esc") << true << "7" << int(Qt::Key_Escape) << false << "14:37" << "time";
+        const QString refused = QStringLiteral("Invalid input value.  Use escape key to abandon changes.");
+        QTest::newRow("changed, a place empty, Tab") << true << "7" << int(Qt::Key_Tab) << refused << "7 :  " << "time";
+        QTest::newRow("changed, complete, Tab") << true << "0705" << int(Qt::Key_Tab) << "" << "07:05" << "sound";
+        QTest::newRow("unchanged, empty from code, Tab") << false << "" << int(Qt::Key_Tab) << "" << "  :  " << "sound";
+        // OK, the default button, takes no time it cannot read: the form stays open.
+        QTest::newRow("changed, a place empty, Enter")
+            << true << "7" << int(Qt::Key_Return) << "'7 :  ' is not a valid time." << "7 :  " << "time";
+        QTest::newRow("changed, complete, Enter") << true << "0705" << int(Qt::Key_Return) << "" << "07:05" << "";
+        QTest::newRow("changed, Esc") << true << "7" << int(Qt::Key_Escape) << "" << "14:37" << "time";
     }
 
     void timeBoxLeft()
@@ -535,7 +566,7 @@ private Q_SLOTS:
         QFETCH(bool, empty);
         QFETCH(QString, typed);
         QFETCH(int, key);
-        QFETCH(bool, error);
+        QFETCH(QString, error);
         QFETCH(QString, focus);
         TSettingsForm form;
         if (!empty)
@@ -548,8 +579,7 @@ private Q_SLOTS:
         QTest::keyClicks(form.TimeMaskEdit, typed);
 
         QTest::keyClick(form.TimeMaskEdit, Qt::Key(key));
-        QCOMPARE(m_errors, error ? QStringList{QStringLiteral("Invalid input value.  Use escape key to abandon changes.")}
-                                 : QStringList{});
+        QCOMPARE(m_errors, error.isEmpty() ? QStringList{} : QStringList{error});
         QTEST(form.TimeMaskEdit->Text(), "text");
         if (focus.isEmpty()) {
             QVERIFY(!form.isVisible());

@@ -8,6 +8,7 @@
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusPendingCall>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QScopeGuard>
 #include <QTemporaryDir>
@@ -27,6 +28,36 @@ class TestSingleClock : public QObject
     QTemporaryDir m_dir;
 
 private Q_SLOTS:
+    void lockWithAFallback_data()
+    {
+        QTest::addColumn<bool>("firstInFolder");  // the folder usable when the first clock starts
+        QTest::addColumn<bool>("secondInFolder"); // and when the second does
+        QTest::newRow("folder usable") << true << true;
+        QTest::newRow("folder unusable") << false << false;
+        QTest::newRow("folder usable again for the second") << false << true;
+    }
+
+    // A settings folder where no lock file can be made (read-only) still keeps to one clock: the
+    // lock is taken in the state folder, and a clock that finds the settings folder usable again
+    // still gives way to one that took that one.
+    void lockWithAFallback()
+    {
+        QFETCH(bool, firstInFolder);
+        QFETCH(bool, secondInFolder);
+        const QString dir = m_dir.filePath(QTest::currentDataTag());
+        QVERIFY(QDir().mkpath(dir + QStringLiteral("/settings")));
+        QFile blocker(dir + QStringLiteral("/unusable")); // a file where the folder would be
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        const QString usable = dir + QStringLiteral("/settings/tiktak.lock");
+        const QString unusable = dir + QStringLiteral("/unusable/tiktak.lock");
+        const QString fallback = dir + QStringLiteral("/state/tiktak.lock");
+        const InstanceLock first(firstInFolder ? usable : unusable, fallback);
+        QCOMPARE(first.state(), InstanceLock::State::Held);
+        const InstanceLock second(secondInFolder ? usable : unusable, fallback);
+        QCOMPARE(second.state(), InstanceLock::State::HeldElsewhere);
+        QCOMPARE(second.holder(), qint64(::getpid()));
+    }
+
     void lockWaitsForItsHolder_data()
     {
         QTest::addColumn<int>("holdMs");   // how long the other holder keeps the lock; -1: throughout
