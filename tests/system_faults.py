@@ -158,7 +158,7 @@ def polite_exit(binary, sig, open_first):
         elif open_first == "options":
             x, y = geometry(clock.window)
             click(x + 75 + 41, y + 5)  # the settings button, 48 x 14 at 75,0
-            check(find_window(clock.process.pid, 5, "186x174") is not None, "%s: the dialog is open" % what)
+            check(find_window(clock.process.pid, 5, "186x192") is not None, "%s: the dialog is open" % what)
         time.sleep(0.5)
         sent = time.time()
         clock.process.send_signal(sig)
