@@ -5,6 +5,7 @@
 #include "controls/MaskEdit.h"
 #include "controls/MonthCalendar.h"
 #include "controls/UpDown.h"
+#include "desktop/AccessibleNames.h"
 #include "desktop/DesignFonts.h"
 #include "desktop/DesktopWindow.h"
 #include "platform/DateText.h"
@@ -18,6 +19,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 
 #include <algorithm>
 #include <iterator>
@@ -41,6 +43,8 @@ QRadioButton *radio(const QString &caption, const QStringList &hint, QWidget *pa
     auto *r = new QRadioButton(caption, parent);
     r->setGeometry(place);
     r->setToolTip(hint.join(QLatin1Char('\n')));
+    // Said as one sentence, without the spaces that centre the hint's lines.
+    r->setAccessibleDescription(hint.join(QLatin1Char(' ')).simplified());
     return r;
 }
 
@@ -72,6 +76,7 @@ TSettingsForm::TSettingsForm(QWidget *parent)
 {
     setObjectName(QStringLiteral("SettingsForm"));
     setWindowTitle(QStringLiteral("         Добавить/Изменить"));
+    setAccessibleName(windowTitle().simplified()); // the spaces only centre the caption
     QFont designed = DesignFonts::font(QStringLiteral("MS Sans Serif"));
     designed.setPointSize(8);
     setFont(designed);
@@ -88,8 +93,7 @@ TSettingsForm::TSettingsForm(QWidget *parent)
     MessageLabel = label(QStringLiteral("Сообщение"), Panel1, 1, 0);
     MessageEdit = new QLineEdit(QStringLiteral("Сообщение"), Panel1);
     MessageEdit->setGeometry(2, 11, 242, 21);
-    MessageEdit->setToolTip(QStringLiteral("Ваше сообщение"));
-    MessageEdit->setAccessibleName(QStringLiteral("Ваше сообщение"));
+    AccessibleNames::setNamingHint(MessageEdit, QStringLiteral("Ваше сообщение"));
     MessageLabel->setBuddy(MessageEdit);
     TimeLabel = label(QStringLiteral("Время"), Panel1, 5, 37);
     TimeMaskEdit = new MaskEdit(QStringLiteral("!90:00;1;_"), Panel1);
@@ -102,7 +106,8 @@ TSettingsForm::TSettingsForm(QWidget *parent)
     SoundCheck->setToolTip(QStringLiteral("Звук вкл/выкл"));
     SoundCheck->setChecked(true);
 
-    RecurringGroup = new QGroupBox(recurringTitle(), Panel1);
+    RecurringGroup = new QGroupBox(Panel1);
+    setRecurringTitle(-1);
     EverydayRadio = radio(QStringLiteral("Ежедневно"),
                           {QStringLiteral("    Сообщение будет "), QStringLiteral("запускаться ежедневно")},
                           RecurringGroup, QRect(2, 11, 97, 13));
@@ -126,14 +131,12 @@ TSettingsForm::TSettingsForm(QWidget *parent)
                            QStringLiteral("Июль"), QStringLiteral("Август"), QStringLiteral("Сентябрь"),
                            QStringLiteral("Октябрь"), QStringLiteral("Ноябрь"), QStringLiteral("Декабрь")},
                           small, RecurringGroup, QRect(88, 37, 89, 20));
-    MonthCombo->setToolTip(QStringLiteral("Месяц"));
-    MonthCombo->setAccessibleName(QStringLiteral("Месяц"));
+    AccessibleNames::setNamingHint(MonthCombo, QStringLiteral("Месяц"));
     YearEdit = new QLineEdit(RecurringGroup);
     YearEdit->setGeometry(176, 36, 41, 20);
     YearEdit->setReadOnly(true);
     YearEdit->setFont(small);
-    YearEdit->setToolTip(QStringLiteral("Год"));
-    YearEdit->setAccessibleName(QStringLiteral("Год"));
+    AccessibleNames::setNamingHint(YearEdit, QStringLiteral("Год"));
     YearUpDown = new UpDown(RecurringGroup);
     YearUpDown->setGeometry(217, 36, 15, 20);
     YearUpDown->setAccessibleName(QStringLiteral("Год"));
@@ -229,7 +232,7 @@ void TSettingsForm::AlarmToForm(const TAlarm &alarm)
         }
         EverydayRadioClick(nullptr);
         m_keptRule = alarm.Recurring;
-        RecurringGroup->setTitle(recurringTitle(m_keptRule));
+        setRecurringTitle(m_keptRule);
     }
 }
 
@@ -257,11 +260,24 @@ QString TSettingsForm::recurringTitle(int keptRule)
     return QStringLiteral("запуск .... никогда (правило %1)").arg(keptRule);
 }
 
+void TSettingsForm::setRecurringTitle(int keptRule)
+{
+    const QString title = recurringTitle(keptRule);
+    RecurringGroup->setTitle(title);
+    // The group as a screen reader names it: "запуск", or "запуск: никогда (правило 11)", without
+    // the dots and spaces that only lay the caption out.
+    QString name = title;
+    name.replace(QRegularExpression(QStringLiteral("\\s*\\.{2,}\\s*")), QStringLiteral(": "));
+    if (name.endsWith(QStringLiteral(": ")))
+        name.chop(2);
+    RecurringGroup->setAccessibleName(name.simplified());
+}
+
 void TSettingsForm::EverydayRadioClick(QAbstractButton *sender)
 {
     if (sender && m_keptRule >= 0) {
         m_keptRule = -1;
-        RecurringGroup->setTitle(recurringTitle());
+        setRecurringTitle(-1);
     }
     WeeklyCombo->setEnabled(sender == WeeklyRadio);
     for (QWidget *w : std::initializer_list<QWidget *>{MonthCombo, YearEdit, YearUpDown, Calendar})
