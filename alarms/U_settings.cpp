@@ -12,6 +12,8 @@
 #include "platform/TimeSource.h"
 #include "schedule/TAlarm.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
@@ -58,6 +60,28 @@ QComboBox *comboBox(const QStringList &items, const QFont &font, QWidget *parent
     return c;
 }
 
+// The bare panel of the rule buttons: no name of its own (Qt would give it the group's title).
+class RulesAccessible : public QAccessibleWidget
+{
+public:
+    explicit RulesAccessible(QWidget *panel)
+        : QAccessibleWidget(panel, QAccessible::Client)
+    {
+    }
+    QString text(QAccessible::Text t) const override
+    {
+        return t == QAccessible::Name || t == QAccessible::Description ? QString() : QAccessibleWidget::text(t);
+    }
+};
+
+QAccessibleInterface *accessibleFactory(const QString &className, QObject *object)
+{
+    if (className == QLatin1String("QWidget") && object->isWidgetType()
+        && object->objectName() == QLatin1String("RecurringRules"))
+        return new RulesAccessible(static_cast<QWidget *>(object));
+    return nullptr;
+}
+
 // The repeat rule of each entry of the weekday list: the seven days, Sunday first, then Monday to
 // Friday and Saturday with Sunday.
 constexpr quint16 WeeklyRules[] = {1, 2, 3, 4, 5, 6, 7, TAlarm::Workdays, TAlarm::Weekends};
@@ -74,6 +98,8 @@ int weeklyIndex(quint16 rule)
 TSettingsForm::TSettingsForm(QWidget *parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
 {
+    static const bool accessibleInstalled = (QAccessible::installFactory(accessibleFactory), true);
+    Q_UNUSED(accessibleInstalled);
     setObjectName(QStringLiteral("SettingsForm"));
     setWindowTitle(QStringLiteral("         Добавить/Изменить"));
     setAccessibleName(windowTitle().simplified()); // the spaces only centre the caption
@@ -108,16 +134,24 @@ TSettingsForm::TSettingsForm(QWidget *parent)
 
     RecurringGroup = new QGroupBox(Panel1);
     setRecurringTitle(-1);
+    // The rule buttons lie on a bare panel of their own in the group, where they were designed:
+    // Qt tells a screen reader that a control right in a titled group box is labelled by the group,
+    // and Orca, which finds no radio group in Qt's relations, took every move between the buttons
+    // for a new group and said its title each time. The group is still their ancestor, said once as
+    // the focus enters it.
+    auto *rules = new QWidget(RecurringGroup);
+    rules->setObjectName(QStringLiteral("RecurringRules"));
+    rules->setGeometry(0, 0, 100, 56);
     EverydayRadio = radio(QStringLiteral("Ежедневно"),
                           {QStringLiteral("    Сообщение будет "), QStringLiteral("запускаться ежедневно")},
-                          RecurringGroup, QRect(2, 11, 97, 13));
+                          rules, QRect(2, 11, 97, 13));
     WeeklyRadio = radio(QStringLiteral("День недели"),
                         {QStringLiteral("Сообщение будет запускаться "), QStringLiteral("             только в "),
                          QStringLiteral("определенные дни недели")},
-                        RecurringGroup, QRect(2, 25, 87, 13));
+                        rules, QRect(2, 25, 87, 13));
     DateRadio = radio(QStringLiteral("Дата"),
                       {QStringLiteral("  Сообщение появится "), QStringLiteral("только в заданный день")},
-                      RecurringGroup, QRect(2, 40, 79, 15));
+                      rules, QRect(2, 40, 79, 15));
     // Checked before the radios' handlers are connected: the weekday and date controls stay
     // enabled until a rule is picked, as the form always opened.
     EverydayRadio->setChecked(true);
@@ -176,6 +210,15 @@ TSettingsForm::TSettingsForm(QWidget *parent)
     move(DesktopWindow::centredOnPrimary(QSize(DesignWidth, DesignHeight)));
 
     ErrorBox::guard([&] { FormCreate(); });
+}
+
+void TSettingsForm::setVisible(bool visible)
+{
+    // Selected while the window is still hidden: QDialog selects it itself as it shows the window,
+    // and a screen reader then heard "Сообщение выделен" before the dialog and again with it.
+    if (visible && !isVisible())
+        MessageEdit->selectAll();
+    QDialog::setVisible(visible);
 }
 
 void TSettingsForm::resizeEvent(QResizeEvent *event)
