@@ -165,7 +165,9 @@ TSettingsForm::TSettingsForm(QWidget *parent)
                            QStringLiteral("Июль"), QStringLiteral("Август"), QStringLiteral("Сентябрь"),
                            QStringLiteral("Октябрь"), QStringLiteral("Ноябрь"), QStringLiteral("Декабрь")},
                           small, RecurringGroup, QRect(88, 37, 89, 20));
-    AccessibleNames::setNamingHint(MonthCombo, QStringLiteral("Месяц"));
+    // Qt names a combo box by its text: the hint, its description, is what says it is the month.
+    MonthCombo->setToolTip(QStringLiteral("Месяц"));
+    MonthCombo->setAccessibleName(QStringLiteral("Месяц"));
     YearEdit = new QLineEdit(RecurringGroup);
     YearEdit->setGeometry(176, 36, 41, 20);
     YearEdit->setReadOnly(true);
@@ -210,15 +212,6 @@ TSettingsForm::TSettingsForm(QWidget *parent)
     move(DesktopWindow::centredOnPrimary(QSize(DesignWidth, DesignHeight)));
 
     ErrorBox::guard([&] { FormCreate(); });
-}
-
-void TSettingsForm::setVisible(bool visible)
-{
-    // Selected while the window is still hidden: QDialog selects it itself as it shows the window,
-    // and a screen reader then heard "Сообщение выделен" before the dialog and again with it.
-    if (visible && !isVisible())
-        MessageEdit->selectAll();
-    QDialog::setVisible(visible);
 }
 
 void TSettingsForm::resizeEvent(QResizeEvent *event)

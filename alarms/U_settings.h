@@ -70,9 +70,6 @@ public:
     // The spinner stepped the year: the calendar follows, 29 February becoming the 28th first.
     void YearUpDownClick(bool up);
 
-    // Shown with the message selected, so that typing replaces it.
-    void setVisible(bool visible) override;
-
 protected:
     void resizeEvent(QResizeEvent *event) override;
 
