@@ -199,7 +199,7 @@ int main(int argc, char *argv[])
     TForm1 Form1(alarms);
     F_clock.Form1 = &Form1;
     service.attach({
-        [&F_clock] { F_clock.bringForward(); },
+        [&F_clock] { F_clock.Activate(); },
         [&F_clock] { return F_clock.hasVoice(); }, // asked on the service's thread
         [&F_clock](const QTime &time) { ErrorBox::guard([&] { F_clock.SayTime(time); }); },
         [&F_clock] { ErrorBox::guard([&] { F_clock.Kroz1_Image4Click(); }); },

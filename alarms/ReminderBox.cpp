@@ -1,6 +1,8 @@
 // The "Warning" box of a due reminder.
 #include "alarms/ReminderBox.h"
 
+#include "desktop/AccessibleNames.h"
+#include "desktop/LayoutKeys.h"
 #include "platform/TimeSource.h"
 #include "schedule/AlarmSchedule.h"
 #include "settings/ClockSettings.h"
@@ -40,6 +42,7 @@ void addSnooze(QMessageBox *box, const ReminderBox::Snooze &putOff, const Remind
 {
     const int minutes = ReminderBox::snoozeMinutes();
     auto *button = new QPushButton(QStringLiteral("&Отложить на ") + ReminderBox::lengthText(minutes));
+    LayoutKeys::follow(button); // Alt+О in the Russian layout, the same key (Alt+J) in the US one
     // The box ends itself on a click, as on OK; the reminder is put off after.
     box->addButton(button, QMessageBox::ActionRole);
     QObject::connect(button, &QPushButton::clicked, box, [putOff, source, minutes] {
@@ -50,10 +53,9 @@ void addSnooze(QMessageBox *box, const ReminderBox::Snooze &putOff, const Remind
     // Only the style's drop-down arrow: the button's name is for the screen reader and the hint.
     auto *choose = new QPushButton;
     choose->setFixedWidth(choose->fontMetrics().height() * 2);
-    choose->setToolTip(QStringLiteral("Отложить на другое время"));
-    choose->setAccessibleName(choose->toolTip());
+    AccessibleNames::setNamingHint(choose, QStringLiteral("Отложить на другое время"));
     auto *menu = new QMenu(choose);
-    menu->setAccessibleName(choose->toolTip());
+    menu->setAccessibleName(AccessibleNames::namingHint(choose));
     for (const int length : ClockSettings::SnoozeChoices) {
         QAction *action = menu->addAction(ReminderBox::lengthText(length));
         QObject::connect(action, &QAction::triggered, box, [box, putOff, source, length] {
@@ -93,7 +95,8 @@ void ReminderBox::show(const Reminder &reminder, const Snooze &putOff)
     // The caption stays "Warning", which scripts look for; a screen reader says what the box is
     // and when it came, reads its text, and is told how to put it off.
     box->setAccessibleName(QStringLiteral("Напоминание, ") + TimeSource::now().time().toString(QStringLiteral("hh:mm")));
-    box->setAccessibleDescription(QStringLiteral("Отложить: Alt+О, на другое время: Alt+стрелка вниз"));
+    box->setAccessibleDescription(QStringLiteral("Отложить: ") + LayoutKeys::altHint(u'О')
+                                  + QStringLiteral(", на другое время: Alt+стрелка вниз"));
     addSnooze(box, putOff, reminder.source);
     // OK stays the answer to Enter and Escape, with the snooze buttons beside it.
     box->setDefaultButton(QMessageBox::Ok);

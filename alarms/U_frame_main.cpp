@@ -2,6 +2,7 @@
 
 #include "alarms/U_settings.h"
 #include "controls/ErrorBox.h"
+#include "desktop/AccessibleNames.h"
 #include "schedule/AlarmSchedule.h"
 
 #include <QPushButton>
@@ -23,8 +24,7 @@ TFrame3::TFrame3(AlarmSchedule &schedule, QWidget *parent)
     const auto button = [this](const QString &caption, const QString &hint, int left, int width) {
         auto *b = new QPushButton(caption, Panel1);
         b->setGeometry(left, 0, width, 23);
-        b->setToolTip(hint);
-        b->setAccessibleName(hint);
+        AccessibleNames::setNamingHint(b, hint);
         b->setAutoDefault(true); // Return presses it, as Space does (the window is no dialog)
         return b;
     };

@@ -7,6 +7,7 @@
 #include "controls/MaskEdit.h"
 #include "controls/MonthCalendar.h"
 #include "controls/UpDown.h"
+#include "desktop/AccessibleNames.h"
 #include "desktop/DesignFonts.h"
 #include "desktop/DesktopWindow.h"
 #include "platform/DateText.h"
@@ -14,6 +15,8 @@
 #include "platform/TimeSource.h"
 #include "schedule/TAlarm.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
@@ -21,6 +24,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 
 #include <algorithm>
 #include <iterator>
@@ -44,6 +48,8 @@ QRadioButton *radio(const QString &caption, const QStringList &hint, QWidget *pa
     auto *r = new QRadioButton(caption, parent);
     r->setGeometry(place);
     r->setToolTip(hint.join(QLatin1Char('\n')));
+    // Said as one sentence, without the spaces that centre the hint's lines.
+    r->setAccessibleDescription(hint.join(QLatin1Char(' ')).simplified());
     return r;
 }
 
@@ -55,6 +61,28 @@ QComboBox *comboBox(const QStringList &items, const QFont &font, QWidget *parent
     c->setFont(font);
     c->setGeometry(place);
     return c;
+}
+
+// The bare panel of the rule buttons: no name of its own (Qt would give it the group's title).
+class RulesAccessible : public QAccessibleWidget
+{
+public:
+    explicit RulesAccessible(QWidget *panel)
+        : QAccessibleWidget(panel, QAccessible::Client)
+    {
+    }
+    QString text(QAccessible::Text t) const override
+    {
+        return t == QAccessible::Name || t == QAccessible::Description ? QString() : QAccessibleWidget::text(t);
+    }
+};
+
+QAccessibleInterface *accessibleFactory(const QString &className, QObject *object)
+{
+    if (className == QLatin1String("QWidget") && object->isWidgetType()
+        && object->objectName() == QLatin1String("RecurringRules"))
+        return new RulesAccessible(static_cast<QWidget *>(object));
+    return nullptr;
 }
 
 // The repeat rule of each entry of the weekday list: the seven days, Sunday first, then Monday to
@@ -77,8 +105,11 @@ TSettingsForm::TSettingsForm(QWidget *parent)
     // answer screen readers the same.
     AccessibleLineEdit::install();
     AccessibleLabel::install();
+    static const bool accessibleInstalled = (QAccessible::installFactory(accessibleFactory), true);
+    Q_UNUSED(accessibleInstalled);
     setObjectName(QStringLiteral("SettingsForm"));
     setWindowTitle(QStringLiteral("         Добавить/Изменить"));
+    setAccessibleName(windowTitle().simplified()); // the spaces only centre the caption
     QFont designed = DesignFonts::font(QStringLiteral("MS Sans Serif"));
     designed.setPointSize(8);
     setFont(designed);
@@ -95,8 +126,7 @@ TSettingsForm::TSettingsForm(QWidget *parent)
     MessageLabel = label(QStringLiteral("Сообщение"), Panel1, 1, 0);
     MessageEdit = new QLineEdit(QStringLiteral("Сообщение"), Panel1);
     MessageEdit->setGeometry(2, 11, 242, 21);
-    MessageEdit->setToolTip(QStringLiteral("Ваше сообщение"));
-    MessageEdit->setAccessibleName(QStringLiteral("Ваше сообщение"));
+    AccessibleNames::setNamingHint(MessageEdit, QStringLiteral("Ваше сообщение"));
     MessageLabel->setBuddy(MessageEdit);
     // The field takes what the alarm file keeps: no more than it reads back, and a pasted line
     // break as the space the file stores.
@@ -120,17 +150,26 @@ TSettingsForm::TSettingsForm(QWidget *parent)
     SoundCheck->setToolTip(QStringLiteral("Звук вкл/выкл"));
     SoundCheck->setChecked(true);
 
-    RecurringGroup = new QGroupBox(recurringTitle(), Panel1);
+    RecurringGroup = new QGroupBox(Panel1);
+    setRecurringTitle(-1);
+    // The rule buttons lie on a bare panel of their own in the group, where they were designed:
+    // Qt tells a screen reader that a control right in a titled group box is labelled by the group,
+    // and Orca, which finds no radio group in Qt's relations, took every move between the buttons
+    // for a new group and said its title each time. The group is still their ancestor, said once as
+    // the focus enters it.
+    auto *rules = new QWidget(RecurringGroup);
+    rules->setObjectName(QStringLiteral("RecurringRules"));
+    rules->setGeometry(0, 0, 100, 56);
     EverydayRadio = radio(QStringLiteral("Ежедневно"),
                           {QStringLiteral("    Сообщение будет "), QStringLiteral("запускаться ежедневно")},
-                          RecurringGroup, QRect(2, 11, 97, 13));
+                          rules, QRect(2, 11, 97, 13));
     WeeklyRadio = radio(QStringLiteral("День недели"),
                         {QStringLiteral("Сообщение будет запускаться "), QStringLiteral("             только в "),
                          QStringLiteral("определенные дни недели")},
-                        RecurringGroup, QRect(2, 25, 87, 13));
+                        rules, QRect(2, 25, 87, 13));
     DateRadio = radio(QStringLiteral("Дата"),
                       {QStringLiteral("  Сообщение появится "), QStringLiteral("только в заданный день")},
-                      RecurringGroup, QRect(2, 40, 79, 15));
+                      rules, QRect(2, 40, 79, 15));
     // Checked before the radios' handlers are connected: the weekday and date controls stay
     // enabled until a rule is picked, as the form always opened.
     EverydayRadio->setChecked(true);
@@ -144,14 +183,14 @@ TSettingsForm::TSettingsForm(QWidget *parent)
                            QStringLiteral("Июль"), QStringLiteral("Август"), QStringLiteral("Сентябрь"),
                            QStringLiteral("Октябрь"), QStringLiteral("Ноябрь"), QStringLiteral("Декабрь")},
                           small, RecurringGroup, QRect(88, 37, 89, 20));
+    // Qt names a combo box by its text: the hint, its description, is what says it is the month.
     MonthCombo->setToolTip(QStringLiteral("Месяц"));
     MonthCombo->setAccessibleName(QStringLiteral("Месяц"));
     YearEdit = new QLineEdit(RecurringGroup);
     YearEdit->setGeometry(176, 36, 41, 20);
     YearEdit->setReadOnly(true);
     YearEdit->setFont(small);
-    YearEdit->setToolTip(QStringLiteral("Год"));
-    YearEdit->setAccessibleName(QStringLiteral("Год"));
+    AccessibleNames::setNamingHint(YearEdit, QStringLiteral("Год"));
     YearUpDown = new UpDown(RecurringGroup);
     YearUpDown->setGeometry(217, 36, 15, 20);
     YearUpDown->setAccessibleName(QStringLiteral("Год"));
@@ -247,7 +286,7 @@ void TSettingsForm::AlarmToForm(const TAlarm &alarm)
         }
         EverydayRadioClick(nullptr);
         m_keptRule = alarm.Recurring;
-        RecurringGroup->setTitle(recurringTitle(m_keptRule));
+        setRecurringTitle(m_keptRule);
     }
 }
 
@@ -292,11 +331,24 @@ QString TSettingsForm::recurringTitle(int keptRule)
     return QStringLiteral("запуск .... никогда (правило %1)").arg(keptRule);
 }
 
+void TSettingsForm::setRecurringTitle(int keptRule)
+{
+    const QString title = recurringTitle(keptRule);
+    RecurringGroup->setTitle(title);
+    // The group as a screen reader names it: "запуск", or "запуск: никогда (правило 11)", without
+    // the dots and spaces that only lay the caption out.
+    QString name = title;
+    name.replace(QRegularExpression(QStringLiteral("\\s*\\.{2,}\\s*")), QStringLiteral(": "));
+    if (name.endsWith(QStringLiteral(": ")))
+        name.chop(2);
+    RecurringGroup->setAccessibleName(name.simplified());
+}
+
 void TSettingsForm::EverydayRadioClick(QAbstractButton *sender)
 {
     if (sender && m_keptRule >= 0) {
         m_keptRule = -1;
-        RecurringGroup->setTitle(recurringTitle());
+        setRecurringTitle(-1);
     }
     WeeklyCombo->setEnabled(sender == WeeklyRadio);
     for (QWidget *w : std::initializer_list<QWidget *>{MonthCombo, YearEdit, YearUpDown, Calendar})

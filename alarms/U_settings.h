@@ -78,6 +78,8 @@ protected:
 private:
     // The group's title, and with a rule the editor does not offer, the title saying so.
     static QString recurringTitle(int keptRule = -1);
+    // Gives the group that title, and screen readers its words.
+    void setRecurringTitle(int keptRule);
 
     // Places the panels, the bevel and the group at their edges and stretches the controls
     // anchored on both sides to the window's width.

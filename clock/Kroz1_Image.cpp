@@ -45,6 +45,13 @@ public:
     {
     }
 
+    // The hint names the button; told again as its description, Orca would say it twice.
+    QString text(QAccessible::Text t) const override
+    {
+        const QString s = QAccessibleWidget::text(t);
+        return t == QAccessible::Description && s == QAccessibleWidget::text(QAccessible::Name) ? QString() : s;
+    }
+
     QStringList actionNames() const override { return {pressAction()}; }
 
     // Queued: a click may open a modal dialog, and the assistive tool is waiting for this call's

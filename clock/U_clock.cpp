@@ -25,6 +25,8 @@
 #include "speech/ReaderVoice.h"
 #include "speech/VoicePlayer.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QActionGroup>
 #include <QApplication>
 #include <QCloseEvent>
@@ -85,12 +87,31 @@ QString hoursMinutes(const QTime &t)
     return twoDigits(t.hour()) + u':' + twoDigits(t.minute());
 }
 
+// The clock as screen readers see it: a window (AT-SPI's frame) named by the program and the time,
+// whose title a screen reader reads, not a filler, which is what Qt makes of a plain widget; and
+// the dial as static text, the time it shows with its place on the screen, as the LED readout is,
+// so that flat review finds the time on either face.
+QAccessibleInterface *accessibleFactory(const QString &className, QObject *object)
+{
+    if (!object->isWidgetType())
+        return nullptr;
+    auto *widget = static_cast<QWidget *>(object);
+    if (className == QLatin1String(TF_clock::staticMetaObject.className()))
+        return new QAccessibleWidget(widget, QAccessible::Window);
+    if (className == QLatin1String(PaintBox::staticMetaObject.className())
+        && qobject_cast<TF_clock *>(widget->parentWidget()) && widget->objectName() == QLatin1String("Clock"))
+        return new QAccessibleWidget(widget, QAccessible::StaticText);
+    return nullptr;
+}
+
 } // namespace
 
 TF_clock::TF_clock(PiecePlayer *player, QWidget *parent)
     : QWidget(parent, Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::Tool)
     , m_player(player)
 {
+    static const bool accessibleInstalled = (QAccessible::installFactory(accessibleFactory), true);
+    Q_UNUSED(accessibleInstalled);
     setObjectName(QStringLiteral("F_clock"));
     setWindowTitle(QStringLiteral("F_clock"));
     // The caption stays "F_clock", which scripts look for; the screen reader is told the
@@ -127,6 +148,7 @@ TF_clock::TF_clock(PiecePlayer *player, QWidget *parent)
     Shape2->setGeometry(1, 1, 126, 126);
     Shape2->hide();
     Clock = new PaintBox(QSize(120, 120), this);
+    Clock->setObjectName(QStringLiteral("Clock"));
     Clock->move(4, 3);
     Clock->OnPaint = [this] { ClockPaint(); };
     Clock->hide();
@@ -646,6 +668,12 @@ void TF_clock::bringForward()
     show();
     raise();
     activateWindow();
+}
+
+void TF_clock::Activate()
+{
+    Kroz1_Image2->setFocus(Qt::OtherFocusReason);
+    bringForward();
 }
 
 bool TF_clock::AlphaBlend() const

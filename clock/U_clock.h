@@ -138,10 +138,14 @@ public:
     // and the keyboard focus back on the clock.
     void Kroz1_Image1Click();
     void Kroz1_Image5Click();
-    // Shows the clock, raises it and gives it the keyboard focus: a second start, the bus's
-    // Activate, a dialog or the alarm list closing. The clock has no taskbar entry and window
-    // managers pass over it when they give the focus to another window, so it takes it itself.
+    // Shows the clock, raises it and gives it the keyboard focus, on the control that had it: a
+    // dialog or the alarm list closing. The clock has no taskbar entry and window managers pass
+    // over it when they give the focus to another window (Alt+Tab never reaches it), so it takes
+    // it itself.
     void bringForward();
+    // The way back to the clock from anywhere: a second start (the bus's Activate). Brings the
+    // clock forward with the focus on its first command, the say-time button, wherever it was.
+    void Activate();
 
     // Transparency of the whole window, set from the options dialog and kept with the settings
     // (ClockSettings::alphaBlend): off at level 170 at every start and never stored. While on, the

@@ -1,5 +1,6 @@
 // A popup menu with a painted strip down its left edge: a gradient from blue to black with the
-// program's title running upwards in it.
+// program's title running upwards in it. Screen readers hear a switch among its items (a checkable
+// item) as a tick box, ticked or not, and any other item as a menu item.
 #pragma once
 
 #include <QMenu>

@@ -27,6 +27,14 @@ public:
         return s;
     }
 
+    // The hint names the button; told again as its description, Orca said it twice ("Цифровой вид
+    // ... Цифровой вид").
+    QString text(QAccessible::Text t) const override
+    {
+        const QString s = QAccessibleWidget::text(t);
+        return t == QAccessible::Description && s == QAccessibleWidget::text(QAccessible::Name) ? QString() : s;
+    }
+
     QStringList actionNames() const override { return {pressAction()}; }
     void doAction(const QString &actionName) override
     {

@@ -14,6 +14,12 @@ public:
     static void set(QWidget *widget, const QString &name);
     // The same for its accessible description.
     static void setDescription(QWidget *widget, const QString &description);
+    // A hint that is the widget's name: shown as its tool tip where the pointer rests, as Qt shows
+    // a tool tip, and given to screen readers as the name only (through set()). Qt tells a widget's
+    // tool tip as its description too, which Orca then says again after the same name.
+    static void setNamingHint(QWidget *widget, const QString &hint);
+    // The hint set with setNamingHint.
+    static QString namingHint(const QWidget *widget);
 
     // From now until release(), names and descriptions given through set() and setDescription()
     // wait.

@@ -6,6 +6,7 @@
 #include "controls/ErrorBox.h"
 #include "controls/MaskEdit.h"
 #include "controls/SpeedButton.h"
+#include "desktop/AccessibleNames.h"
 #include "desktop/DesignFonts.h"
 #include "desktop/DesktopWindow.h"
 #include "desktop/PngFile.h"
@@ -39,8 +40,7 @@ MaskEdit *timeBox(const QString &name, QWidget *parent, const QRect &place)
 {
     auto *e = new MaskEdit(QStringLiteral("!90:00;1;_"), parent);
     e->setGeometry(place);
-    e->setAccessibleName(name);
-    e->setToolTip(name);
+    AccessibleNames::setNamingHint(e, name);
     e->setEnabled(false);
     return e;
 }
@@ -63,6 +63,7 @@ TF_Nastr::TF_Nastr(ClockSettings &settings, QWidget *parent)
     AccessibleLabel::install();
     setObjectName(QStringLiteral("F_Nastr"));
     setWindowTitle(QStringLiteral("           Настройки"));
+    setAccessibleName(windowTitle().simplified()); // the spaces only centre the caption
     QFont f = DesignFonts::font(QStringLiteral("MS Sans Serif"));
     f.setPixelSize(11);
     setFont(f);
@@ -92,6 +93,8 @@ TF_Nastr::TF_Nastr(ClockSettings &settings, QWidget *parent)
     SpeedButton2->setHint(QStringLiteral("Аналоговый вид"));
     CheckBox4 = tickBox(QStringLiteral("Прозрачность"), QStringLiteral("Разрешает прозрачность\n         W2000 и >"), this,
                         QRect(0, 90 + QuietLine + VoiceLine, 97, 17));
+    // The hint's second line names the Windows that could blend windows: nothing to say here.
+    CheckBox4->setAccessibleDescription(QStringLiteral("Разрешает прозрачность"));
     TrackBar1 = new QSlider(Qt::Horizontal, this);
     TrackBar1->setGeometry(0, 112 + QuietLine + VoiceLine, 185, 17);
     TrackBar1->setRange(LevelMin, LevelMax);
@@ -100,8 +103,7 @@ TF_Nastr::TF_Nastr(ClockSettings &settings, QWidget *parent)
     TrackBar1->setPageStep(2);
     TrackBar1->setTickPosition(QSlider::TicksBelow);
     TrackBar1->setTickInterval(10);
-    TrackBar1->setToolTip(QStringLiteral("Степень прозрачности"));
-    TrackBar1->setAccessibleName(QStringLiteral("Степень прозрачности"));
+    AccessibleNames::setNamingHint(TrackBar1, QStringLiteral("Степень прозрачности"));
     TrackBar1->setEnabled(false);
     SpeedButton3 = new SpeedButton(this);
     SpeedButton3->setGeometry(4, 136 + QuietLine + VoiceLine, 177, 17);

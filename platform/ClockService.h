@@ -2,7 +2,8 @@
 // freedesktop application interface there, so that a second start, a launcher, a keyboard
 // shortcut or tiktak-say reaches the clock already running instead of starting another.
 //
-//   Activate(a{sv})                 shows the clock and raises it;
+//   Activate(a{sv})                 shows the clock, raises it and gives it the focus, on its
+//                                   first command;
 //   ActivateAction(s, av, a{sv})    "say-time" says the time now, or with one string "HH:MM" that
 //                                   time; "alarms" shows the alarm list;
 //   Open(as, a{sv})                 refused: the clock opens no files.

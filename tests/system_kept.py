@@ -65,7 +65,8 @@ def open_alarm_list():
 
 def select_line(pid, index):
     """Clicks the alarm list's line right of its tick box, which selects it; gives the list."""
-    alarms = find(application(pid), "list", "Будильники")
+    # The list of the window "Будильники", which names it (the list has no name of its own).
+    alarms = find(find(application(pid), "frame", "Будильники"), "list")
     if alarms is None:
         return None
     line = alarms.getChildAtIndex(index)
@@ -132,8 +133,9 @@ def main():
             time.sleep(0.2)
         check(editor is not None, "the editor opens")
         if editor is not None:
-            group = find(editor, "panel", "запуск .... никогда (правило 11)") or \
-                find(editor, "grouping", "запуск .... никогда (правило 11)")
+            # Named without the dots that lay the caption "запуск .... никогда (правило 11)" out.
+            group = find(editor, "panel", "запуск: никогда (правило 11)") or \
+                find(editor, "grouping", "запуск: никогда (правило 11)")
             check(group is not None, "the editor names the rule it does not offer")
             radios = []
             for name in ("Ежедневно", "День недели", "Дата"):

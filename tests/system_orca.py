@@ -5,14 +5,15 @@ desktop's accessibility bus, and what Orca says read from its debug output (the 
 OUTPUT"), as a blind user hears it. Orca switches the program's accessibility on by itself, as on a
 desktop (through dconf, which the private bus offers for the run).
 
-It walks the clock and asserts what is said: the clock and its time when it gets the focus; the
-picture buttons along Tab; the menu from the menu key and from Shift+F10, at every press, its items
-with their ticks; an alarm list line as time, message and rule, its tick changing; the editor's
-fields, word by word to each one's end (Ctrl+Left, Ctrl+Right), every word and box whole; the
-options dialog's every control, its time fields word by word too, Return closing it; a reminder
-box with its two snooze buttons; and the focus back on the clock after each window, and on a
-second start. Orca must not be kept busy: the clock's names change once a minute, not every
-second.
+It walks the clock and asserts what is said: the clock and its time when it gets the focus, and as
+the title Orca reads; the picture buttons along Tab; the menu from the menu key and from Shift+F10,
+at every press, its switches ticked or not; an alarm list line as time, message and rule, its tick
+changing; the editor's fields, word by word to each one's end (Ctrl+Left, Ctrl+Right), every word
+and box whole; the options dialog's every control, its time fields word by word too, Return closing it; the time in
+flat review on the analog face; a reminder box with its two snooze buttons, put off with Alt and
+the snooze key in the US and in the Russian layout (`setxkbmap -layout us,ru`); what is said once
+said once; and the focus back on the clock after each window, and on its say-time button after a
+second start. Orca must not be kept busy: the clock's names change once a minute, not every second.
 
 The clock must not talk over Orca. The accessibility bus says a screen reader runs
 (ScreenReaderEnabled), so the clock speaks through Orca's speech-dispatcher, queued with Orca's
@@ -43,18 +44,23 @@ import threading
 import time
 
 from speech_overlap import SinkRecorder, overlap, plain, spoken_messages, total
+from system_layout import ALT, J, Keyboard
 from xdesktop import FAKETIME_LIBRARY, check, end_processes, find_window, set_faketime, start_display, summary, xdotool
 
 # A Monday; the clock runs in UTC, its wall time set by the test (libfaketime's timestamp file).
 START = calendar.timegm((2026, 12, 14, 9, 0, 0, 0, 0, 0))
 DUE = calendar.timegm((2026, 12, 14, 9, 30, 0, 0, 0, 0))
+DUE_NEXT = calendar.timegm((2026, 12, 14, 9, 31, 0, 0, 0, 0))
 
 
 def at(hour, minute, second):
     return calendar.timegm((2026, 12, 14, hour, minute, second, 0, 0, 0))
-ALARMS = ("[Global Options]\nAlarmCount=2\n"
+
+
+ALARMS = ("[Global Options]\nAlarmCount=3\n"
           "[Alarm1]\nMessage=Планёрка\nTime=09:30\nPlaySound=0\nRecurring=9\n"
-          "[Alarm2]\nMessage=Зубной врач\nTime=10:40\nPlaySound=0\nRecurring=8\nDate=21.12.2026\n")
+          "[Alarm2]\nMessage=Зубной врач\nTime=10:40\nPlaySound=0\nRecurring=8\nDate=21.12.2026\n"
+          "[Alarm3]\nMessage=Зарядка\nTime=09:31\nPlaySound=0\nRecurring=0\n")
 # Seconds for what a key should make Orca say (shorter to walk a build that says little, quickly).
 WAIT = float(os.environ.get("TIKTAK_ORCA_WAIT", "8"))
 
@@ -106,7 +112,7 @@ class Orca:
                 for raw in done:
                     line = raw.decode("utf-8", "replace").rstrip("\r")
                     self.lines.append(line)
-                    m = re.search(r"SPEECH OUTPUT: '(.*)' ?\{'established", line)
+                    m = re.search(r"SPEECH OUTPUT: '(.*)' ?\[?\{'established", line)
                     if m:
                         self.speech.append(m.group(1).strip())
 
@@ -197,9 +203,9 @@ class Walk:
         xdotool("windowactivate", "--sync", self.clock_window)
         self.transcript.append("%-12s %s" % ("(recovered)", " | ".join(self.orca.wait(mark, [], timeout=2))))
 
-    def step(self, key, expected, what, absent=()):
+    def step(self, key, expected, what, absent=(), once=()):
         """Presses `key` (or runs it, when it is a function), and checks that Orca says each text of
-        `expected` and none of `absent`."""
+        `expected`, none of `absent`, and each of `once` only once."""
         mark = self.orca.count()
         if callable(key):
             key()
@@ -210,10 +216,12 @@ class Walk:
         self.transcript.append("%-12s %s" % (key, " | ".join(heard)))
         text = " | ".join(heard)
         missing = [e for e in expected if e not in text]
-        found = [a for a in absent if a in text]
+        found = [a for a in absent if a in text] + ["%s (%d times)" % (o, text.count(o)) for o in once
+                                                     if text.count(o) != 1]
         self.failed = self.failed or bool(missing or found)
-        check(not missing and not found, "%s: %s%s" % (what, " | ".join(heard) or "(nothing)",
-                                                       "" if not missing else " (missing: %s)" % missing))
+        check(not missing and not found, "%s: %s%s%s" % (what, " | ".join(heard) or "(nothing)",
+                                                         "" if not missing else " (missing: %s)" % missing,
+                                                         "" if not found else " (wrong: %s)" % found))
         return text
 
 
@@ -226,6 +234,8 @@ def main():
     transcript_path = sys.argv[2] if len(sys.argv) > 2 else None
     started_at = time.time()
     xvfb, wm = start_display()
+    subprocess.run(["setxkbmap", "-layout", "us,ru"], check=True)
+    keyboard = Keyboard()
     folder = tempfile.mkdtemp()
     os.makedirs(os.path.join(folder, "tiktak"))
     with open(os.path.join(folder, "tiktak", "Alarms.ini"), "w") as f:
@@ -296,22 +306,27 @@ def main():
             return
         for name in ("Будильники", "Настройка", "О программе", "Закрыть", "Сказать Время"):
             walk.step("Tab", [name + " нажимаемая кнопка"], "Tab reaches the picture button «%s»" % name)
+        walk.step("Insert+KP_Enter", ["Тиктаковорчалька, 09:0"], "Orca reads the clock's title: its name and time")
 
         walk.part("the menu")
-        # The menu from the menu key, every item with its tick, a toggle chosen with Return.
+        # The menu from the menu key, every item with its tick, a toggle chosen with Return: a switch
+        # is a tick box, heard ticked or not.
         walk.step("Menu", ["Сказать время"], "the menu key opens the menu on its first item")
-        for item in ("Будильники", "Настройки", "Говорить каждые 15 мин отмечено", "Говорить каждые 30 мин отмечено",
-                     "Говорить каждый час отмечено", "Электронные отмечено", "Аналоговые", "О программе", "Выход"):
+        ticked, unticked = " кнопка-флажок отмечено", " кнопка-флажок не отмечено"
+        for item in ("Будильники", "Настройки", "Говорить каждые 15 мин" + ticked, "Говорить каждые 30 мин" + ticked,
+                     "Говорить каждый час" + ticked, "Электронные" + ticked, "Аналоговые" + unticked, "О программе",
+                     "Выход"):
             walk.step("Down", [item], "menu item «%s»" % item,
-                      absent=["отмечено"] if item in ("Аналоговые", "О программе", "Выход") else ())
+                      absent=["отмечено"] if item in ("Будильники", "Настройки", "О программе", "Выход") else
+                      ["не отмечено"] if item.endswith(ticked) else ())
         for _ in range(5):
             press("Up")
-        walk.step("Up", ["Говорить каждые 15 мин отмечено"], "back up to the 15 minutes' item")
+        walk.step("Up", ["Говорить каждые 15 мин" + ticked], "back up to the 15 minutes' item")
         walk.step("Return", ["Сказать Время нажимаемая кнопка"], "Return unticks it and the focus is on the clock")
         walk.step("Menu", ["Сказать время"], "the menu key opens the menu again after a command chosen with Return")
         for _ in range(2):
             press("Down")
-        walk.step("Down", ["Говорить каждые 15 мин"], "the item is unticked now", absent=["отмечено."])
+        walk.step("Down", ["Говорить каждые 15 мин" + unticked], "the item is unticked now")
         walk.step("Escape", ["Сказать Время нажимаемая кнопка"], "Escape closes the menu, the focus on the clock")
 
         walk.part("the alarm list")
@@ -319,7 +334,8 @@ def main():
         walk.step("shift+F10", ["Сказать время"], "Shift+F10 opens the menu")
         walk.step("Down", ["Будильники"], "the alarms' item")
         walk.step("Return", ["09:30, Планёрка, по будням кнопка-флажок отмечено"],
-                  "the alarm list opens on its first line: time, message, rule and tick")
+                  "the alarm list opens on its first line: time, message, rule and tick", once=["Будильники"])
+        walk.step("Insert+KP_Enter", ["Будильники"], "Orca reads the list's title")
         walk.step("space", ["не отмечено"], "Space unticks the line and Orca says so")
         walk.step("space", ["отмечено"], "Space ticks it again and Orca says so", absent=["не отмечено"])
         walk.step("Down", ["10:40, Зубной врач, 21 декабря 2026 кнопка-флажок отмечено"], "the second line")
@@ -328,7 +344,7 @@ def main():
 
         walk.part("the editor")
         # The editor, on the second alarm.
-        walk.step("space", ["Добавить/Изменить диалог", "Сообщение текст", "Ваше сообщение"],
+        walk.step("space", ["Добавить/Изменить диалог", "Сообщение текст", "Зубной вра"],
                   "the editor opens on its message")
         # Word by word in each field, and to its end: there Qt's own text interface never answered
         # (the clock hung), and Orca read each box without its last character.
@@ -342,7 +358,12 @@ def main():
         walk.step("ctrl+Right", ["40"], "Ctrl+Right to the time's end: the minutes, whole")
         walk.step("ctrl+Left", ["40"], "Ctrl+Left: the minutes again")
         walk.step("Tab", ["Звук кнопка-флажок не отмечено"], "Tab: the sound switch")
-        walk.step("Tab", ["Ежедневно", "радио-кнопка"], "Tab: the repeat rules")
+        # The group's title once, as the focus enters it ("запускаться" is the buttons' hint).
+        walk.step("Tab", ["Ежедневно", "радио-кнопка"], "Tab: the repeat rules, in their group",
+                  once=["запуск "], absent=["запуск."])
+        walk.step("Down", ["День недели", "радио-кнопка"], "Down: the next rule, the group not said again",
+                  absent=["запуск ", "запуск."])
+        walk.step("Up", ["Ежедневно", "радио-кнопка"], "Up: back", absent=["запуск ", "запуск."])
         walk.step("Tab", ["Декабрь", "Месяц"], "Tab: the month")
         walk.step("Tab", ["2026", "Год"], "Tab: the year")
         walk.step("ctrl+Left", ["2026"], "Ctrl+Left: the year's start, the year whole")
@@ -377,9 +398,9 @@ def main():
         walk.step("Tab", ["Свой голос при экранном чтеце кнопка-флажок не отмечено"],
                   "Tab: the own voice beside a screen reader, off")
         walk.step("Tab", ["Цифровой вид", "выбрано радио-кнопка"], "Tab: the digital face's button, down",
-                  absent=["не выбрано"])
+                  absent=["не выбрано"], once=["Цифровой вид"])
         walk.step("Right", ["Аналоговый вид", "выбрано радио-кнопка"], "Right presses the analog face's button",
-                  absent=["не выбрано"])
+                  absent=["не выбрано"], once=["Аналоговый вид"])
         walk.step("Tab", ["Прозрачность кнопка-флажок не отмечено"], "Tab: transparency")
         walk.step("space", ["отмечено"], "Space switches transparency on")
         walk.step("Tab", ["Степень прозрачности", "170"], "Tab: the level")
@@ -388,22 +409,58 @@ def main():
         walk.step("Return", ["Тиктаковорчалька, 09:0", "Сказать Время нажимаемая кнопка"],
                   "Return closes the dialog, the focus back on the clock, now the analog face")
         check(active_window_name() == "F_clock", "the clock is the active window (%s)" % active_window_name())
+        def review_lines():
+            """(KP_Home, KP_Home, KP_Page_Up)"""
+            for key in ("KP_Home", "KP_Home", "KP_Page_Up"):
+                press(key)
+                time.sleep(1)
+        walk.step(review_lines, ["09:0"], "flat review finds the time on the analog face, along its lines")
+        walk.step("Escape", [], "(flat review left)")
 
         walk.part("a reminder")
         # A reminder: its box, its snooze buttons, and the focus back on the clock once answered.
         def reminder_due():
             """(09:30)"""
             set_time(DUE)
-        walk.step(reminder_due, ["Напоминание, 09:30", "09:30Планёрка", "OK нажимаемая кнопка"],
-                  "the reminder's box: what it is, its time and text, OK")
+        walk.step(reminder_due, ["Напоминание, 09:30", "09:30Планёрка", "Отложить: Alt+О (Alt+J)", "OK нажимаемая кнопка"],
+                  "the reminder's box: what it is, its time and text, its keys in both layouts, OK")
         walk.step("Tab", ["Отложить на 10 мин нажимаемая кнопка"], "Tab: the snooze button")
-        walk.step("Tab", ["Отложить на другое время"], "Tab: the snooze drop-down")
-        walk.step("Escape", ["Тиктаковорчалька, 09:30", "Сказать Время нажимаемая кнопка"],
-                  "the box answered, the focus back on the clock")
+        walk.step("Tab", ["Отложить на другое время"], "Tab: the snooze drop-down", once=["Отложить на другое время"])
+
+        def snooze_key(group):
+            def key():
+                keyboard.set_group(group)
+                keyboard.key(ALT, True)
+                time.sleep(0.3)
+                keyboard.key(J, True)
+                keyboard.key(J, False)
+                time.sleep(0.1)
+                keyboard.key(ALT, False)
+                time.sleep(0.3)
+                keyboard.set_group(0)  # xdotool types in the US layout
+            key.__doc__ = "(Alt+J, us)" if group == 0 else "(Alt+О, ru)"
+            return key
+        walk.step(snooze_key(0), ["Тиктаковорчалька, 09:30", "Сказать Время нажимаемая кнопка"],
+                  "Alt+J in the US layout puts the reminder off, the focus back on the clock")
+        check(not xdotool("search", "--onlyvisible", "--name", "^Warning$").split(), "the box is gone")
+
+        def next_due():
+            """(09:31)"""
+            set_time(DUE_NEXT)
+        walk.step(next_due, ["Напоминание, 09:31", "09:31Зарядка"], "the next reminder's box")
+        walk.step(snooze_key(1), ["Тиктаковорчалька, 09:31", "Сказать Время нажимаемая кнопка"],
+                  "Alt+О in the Russian layout puts it off, the focus back on the clock")
+        check(not xdotool("search", "--onlyvisible", "--name", "^Warning$").split(), "the box is gone")
+        with open(os.path.join(folder, "state", "tiktak", "reminders")) as f:
+            put_off = [line for line in f.read().splitlines() if line.startswith("Snoozed=")]
+        check(len(put_off) == 2, "both reminders are put off: %r" % put_off)
 
         walk.part("a second start")
-        # A second start brings the clock forward and gives it the focus, from another window.
-        walk.step("Menu", ["Сказать время"], "the menu again")
+        # A second start brings the clock forward and gives it the focus, from another window, on
+        # its say-time button, wherever the focus was in the clock.
+        for name in ("Будильники", "Настройка", "О программе", "Закрыть"):
+            walk.step("Tab", [name + " нажимаемая кнопка"], "Tab reaches «%s»" % name)
+        walk.step("Menu", ["Сказать время"], "the menu again, from the close button")
         walk.step("Down", ["Будильники"], "the alarms' item")
         walk.step("Return", ["Будильники", "Закрыть нажимаемая кнопка"],
                   "the alarm list has the focus, on its control that had it last")
@@ -412,7 +469,8 @@ def main():
             """(tiktak again)"""
             subprocess.run([binary], env=clock_env, timeout=20)
         walk.step(second_start, ["Тиктаковорчалька, 09:3", "Сказать Время нажимаемая кнопка"],
-                  "a second start gives the clock the focus")
+                  "a second start gives the clock the focus, on its say-time button",
+                  absent=["Закрыть нажимаемая кнопка"])
         check(active_window_name() == "F_clock", "the clock is the active window (%s)" % active_window_name())
 
         walk.part("the clock and Orca's speech")
@@ -522,9 +580,9 @@ def main():
 
         # Not kept busy: the names that carry the time (the clock's, the readout's, the dial's)
         # change when the minute does, and the seconds' label tells nothing.
-        times = re.compile(r"\[(filler|label) \| (Тиктаковорчалька, )?(\d\d:\d\d|\d\d)\]")
+        times = re.compile(r"\[(frame|filler|label) \| (Тиктаковорчалька, )?(\d\d:\d\d|\d\d)\]")
         told = [m.group(0) for m in map(times.search, orca.name_changes()) if m]
-        seconds = [t for t in told if re.fullmatch(r"\[(filler|label) \| \d\d\]", t)]
+        seconds = [t for t in told if re.fullmatch(r"\[(frame|filler|label) \| \d\d\]", t)]
         minutes = {re.search(r"\d\d:\d\d", t).group(0) for t in told if t not in seconds}
         check(not seconds and len(told) - len(seconds) <= 3 * len(minutes),
               "the time's names reach Orca once a minute: %d changes for %d minutes, %d of the seconds"
@@ -544,6 +602,7 @@ def main():
                     f.write("\n".join(orca.lines) + "\n")
         for r in recorders:
             r.stop()
+        keyboard.close()
         end_processes(wm, xvfb)
         if transcript_path:
             with open(transcript_path, "w") as f:

@@ -136,7 +136,8 @@ def main():
         check(r.returncode == 0, "the alarm list opens: %s" % (r.stdout + r.stderr).strip())
         time.sleep(1)
         app = application(clock.process.pid)
-        alarms = find(app, "list", "Будильники")
+        # The list of the window "Будильники", which names it (the list has no name of its own).
+        alarms = find(find(app, "frame", "Будильники"), "list")
         check(alarms is not None, "the alarm list is read over AT-SPI")
         if alarms is not None:
             # A click on the first line, right of its tick box, selects it.

@@ -251,7 +251,11 @@ private Q_SLOTS:
         QAccessibleInterface *list = QAccessible::queryAccessibleInterface(frame.AlarmList);
         QVERIFY(list);
         QCOMPARE(list->role(), QAccessible::List);
-        QCOMPARE(list->text(QAccessible::Name), QStringLiteral("Будильники"));
+        // The window names the list, once: the list itself has no name of its own to repeat.
+        QAccessibleInterface *window = QAccessible::queryAccessibleInterface(&form);
+        QCOMPARE(window->role(), QAccessible::Window);
+        QCOMPARE(window->text(QAccessible::Name), QStringLiteral("Будильники"));
+        QCOMPARE(list->text(QAccessible::Name), QString());
         QCOMPARE(list->childCount(), 2);
         QAccessibleInterface *first = list->child(0);
         QVERIFY(first);

@@ -492,6 +492,65 @@ private Q_SLOTS:
         QCOMPARE(texts, QStringList(3, QStringLiteral("07:05Чай")));
     }
 
+    // Alt and the snooze key put the reminder off in either layout, once: by the Russian letter
+    // (Qt's own mnemonic, tried through its shortcuts as a key from the window system is), by the
+    // US layout's letter on that key, and by the key's X keycode whatever letter a layout gives it.
+    // Another key does nothing; the hint names the key in both layouts.
+    void snoozeKeyInEitherLayout_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<quint32>("keycode");
+        QTest::addColumn<bool>("snoozes");
+        QTest::newRow("Russian layout: Alt+О") << 0x041E << 0u << true;
+        QTest::newRow("US layout: Alt+J") << int(Qt::Key_J) << 0u << true;
+        QTest::newRow("keycode 44, any layout") << int(Qt::Key_Q) << 44u << true;
+        QTest::newRow("US layout: Alt+O, another key") << int(Qt::Key_O) << 0u << false;
+        QTest::newRow("keycode 32, another key") << 0x0429 << 32u << false;
+    }
+
+    void snoozeKeyInEitherLayout()
+    {
+        QFETCH(int, key);
+        QFETCH(quint32, keycode);
+        QFETCH(bool, snoozes);
+        int snoozed = 0;
+        const QString text = QStringLiteral("07:05Чай");
+        ReminderBox::show(Reminder{text, false, Reminder::Source{7, text, false}},
+                          [&](const Reminder::Source &, int) { ++snoozed; });
+        QPointer<QMessageBox> box = openBox(text);
+        QVERIFY(box);
+        const auto closeBox = qScopeGuard([&] {
+            if (box)
+                box->done(0);
+        });
+        QVERIFY(box->accessibleDescription().startsWith(QStringLiteral("Отложить: Alt+О (Alt+J), ")));
+        box->activateWindow();
+        QTRY_VERIFY(box->isActiveWindow());
+        QWidget *focus = box->focusWidget();
+        QVERIFY(focus);
+        const QString letter{QChar(char16_t(key))};
+        if (keycode == 0) {
+            // Through Qt's shortcuts, as a key from the window system goes.
+            QTest::sendKeyEvent(QTest::Press, focus, Qt::Key(key), letter, Qt::AltModifier);
+            QTest::sendKeyEvent(QTest::Release, focus, Qt::Key(key), letter, Qt::AltModifier);
+        } else {
+            // As the X server sends it, with its keycode: the shortcut check first, then the press.
+            QKeyEvent override(QEvent::ShortcutOverride, key, Qt::AltModifier, keycode, 0, 0, letter);
+            override.ignore();
+            QApplication::sendEvent(focus, &override);
+            QKeyEvent press(QEvent::KeyPress, key, Qt::AltModifier, keycode, 0, 0, letter);
+            QApplication::sendEvent(focus, &press);
+        }
+        if (snoozes) {
+            QTRY_VERIFY(box.isNull());
+            QTest::qWait(300); // a second click, had Qt's mnemonic fired as well, would come by now
+        } else {
+            QTest::qWait(300);
+            QVERIFY(box);
+        }
+        QCOMPARE(snoozed, snoozes ? 1 : 0);
+    }
+
     // The alarm check's timer opens reminders from its slot and keeps ticking while they are open.
     void checksGoOnWhileBoxesAreOpen()
     {

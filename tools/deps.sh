@@ -25,6 +25,7 @@ test_packages=(
     pipewire pipewire-pulse wireplumber pipewire-bin  # the desktop's sound server, tested too
     python3 python3-numpy             # the recording's checks
     xvfb openbox x11-utils xdotool    # a real X desktop for the window tests
+    x11-xkb-utils libxtst6            # a US and Russian keyboard, keys pressed by keycode (system_layout)
     x11-apps                          # xclock, the benchmarks' reference
     xcompmgr                          # blends translucent windows there
     faketime                          # the program at a set time of day
