@@ -1,6 +1,7 @@
 // The "Warning" box of a due reminder.
 #include "alarms/ReminderBox.h"
 
+#include "desktop/ScreenReader.h"
 #include "platform/TimeSource.h"
 #include "schedule/AlarmSchedule.h"
 #include "settings/ClockSettings.h"
@@ -14,7 +15,6 @@
 #include <QPushButton>
 #include <QShortcut>
 
-
 namespace {
 
 AlertSound *alertSound = nullptr;
@@ -25,6 +25,18 @@ void endAlertSound()
 {
     delete alertSound;
     alertSound = nullptr;
+}
+
+// Puts the reminder off and tells the screen reader when it comes back, in the window the box
+// gives the focus back to (`back`, when it is still shown).
+ReminderBox::Snooze toldSnooze(const ReminderBox::Snooze &putOff, const QPointer<QWidget> &back)
+{
+    if (!putOff)
+        return {};
+    return [putOff, back](const Reminder::Source &source, int minutes) {
+        putOff(source, minutes);
+        ScreenReader::say(ReminderBox::comesBackText(minutes), back);
+    };
 }
 
 // Ends the box as an answer does (its ring stops) and puts the reminder off.
@@ -73,6 +85,7 @@ void addSnooze(QMessageBox *box, const ReminderBox::Snooze &putOff, const Remind
 void ReminderBox::show(const Reminder &reminder, const Snooze &putOff)
 {
     const QString &text = reminder.text;
+    const QPointer<QWidget> before(QApplication::activeWindow());
     AlertSound::PlayId ring = 0;
     if (reminder.sound) {
         if (!alertSound) {
@@ -94,7 +107,7 @@ void ReminderBox::show(const Reminder &reminder, const Snooze &putOff)
     // and when it came, reads its text, and is told how to put it off.
     box->setAccessibleName(QStringLiteral("Напоминание, ") + TimeSource::now().time().toString(QStringLiteral("hh:mm")));
     box->setAccessibleDescription(QStringLiteral("Отложить: Alt+О, на другое время: Alt+стрелка вниз"));
-    addSnooze(box, putOff, reminder.source);
+    addSnooze(box, toldSnooze(putOff, before), reminder.source);
     // OK stays the answer to Enter and Escape, with the snooze buttons beside it.
     box->setDefaultButton(QMessageBox::Ok);
     box->setEscapeButton(QMessageBox::Ok);
@@ -115,7 +128,7 @@ void ReminderBox::show(const Reminder &reminder, const Snooze &putOff)
     }
     // Answered, the box gives the keyboard focus back to the window of the program that had it
     // (the clock, the alarm list, another box): window managers pass over the clock.
-    QObject::connect(box, &QDialog::finished, qApp, [before = QPointer<QWidget>(QApplication::activeWindow())] {
+    QObject::connect(box, &QDialog::finished, qApp, [before] {
         const QWidget *now = QApplication::activeWindow();
         if (before && before->isVisible() && (!now || !now->isVisible()))
             before->activateWindow();
@@ -133,6 +146,11 @@ int ReminderBox::snoozeMinutes()
 void ReminderBox::setSnoozeMinutes(int minutes)
 {
     ClockSettings::instance().setSnoozeMinutes(minutes);
+}
+
+QString ReminderBox::comesBackText(int minutes)
+{
+    return QStringLiteral("Напомню в ") + TimeSource::now().addSecs(qint64(minutes) * 60).toString(QStringLiteral("hh:mm"));
 }
 
 QString ReminderBox::lengthText(int minutes)

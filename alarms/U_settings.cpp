@@ -1,6 +1,7 @@
 // The alarm editor: its controls and places, the stretching on resize, and its handlers.
 #include "alarms/U_settings.h"
 
+#include "controls/DropDownList.h"
 #include "controls/ErrorBox.h"
 #include "controls/MaskEdit.h"
 #include "controls/MonthCalendar.h"
@@ -12,7 +13,6 @@
 #include "schedule/TAlarm.h"
 
 #include <QCheckBox>
-#include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -20,6 +20,7 @@
 #include <QRadioButton>
 
 #include <algorithm>
+#include <exception>
 #include <iterator>
 
 namespace {
@@ -44,9 +45,9 @@ QRadioButton *radio(const QString &caption, const QStringList &hint, QWidget *pa
     return r;
 }
 
-QComboBox *comboBox(const QStringList &items, const QFont &font, QWidget *parent, const QRect &place)
+DropDownList *comboBox(const QStringList &items, const QFont &font, QWidget *parent, const QRect &place)
 {
-    auto *c = new QComboBox(parent);
+    auto *c = new DropDownList(parent);
     c->addItems(items);
     c->setMaxVisibleItems(int(items.size()));
     c->setFont(font);
@@ -96,6 +97,7 @@ TSettingsForm::TSettingsForm(QWidget *parent)
     TimeMaskEdit->setGeometry(47, 34, 42, 21);
     TimeMaskEdit->setText(QStringLiteral("  :  "));
     TimeMaskEdit->setAccessibleName(QStringLiteral("Время"));
+    TimeMaskEdit->setCheck(timeRefusal);
     TimeLabel->setBuddy(TimeMaskEdit);
     SoundCheck = new QCheckBox(QStringLiteral("Звук"), Panel1);
     SoundCheck->setGeometry(180, 36, 61, 17);
@@ -231,6 +233,25 @@ void TSettingsForm::AlarmToForm(const TAlarm &alarm)
         m_keptRule = alarm.Recurring;
         RecurringGroup->setTitle(recurringTitle(m_keptRule));
     }
+}
+
+QString TSettingsForm::timeRefusal(const QString &text)
+{
+    try {
+        DateText::StrToTime(text);
+        return {};
+    } catch (const std::exception &) {
+        return MaskEdit::timeRefusal(text);
+    }
+}
+
+void TSettingsForm::accept()
+{
+    if (const QString refused = timeRefusal(TimeMaskEdit->Text()); !refused.isEmpty()) {
+        TimeMaskEdit->refuse(refused);
+        return;
+    }
+    QDialog::accept();
 }
 
 void TSettingsForm::FormToAlarm(TAlarm &alarm) const

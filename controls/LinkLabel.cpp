@@ -1,11 +1,15 @@
 // The link label: a click is a left press and release inside it.
 #include "controls/LinkLabel.h"
 
+#include "desktop/ScreenReader.h"
+#include "desktop/ShellOpen.h"
+
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPointer>
 
 namespace {
 
@@ -52,6 +56,20 @@ LinkLabel::LinkLabel(QWidget *parent)
     Q_UNUSED(accessibleInstalled);
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::TabFocus);
+}
+
+void LinkLabel::open(const QString &address)
+{
+    ShellOpen::open(address, [link = QPointer<LinkLabel>(this)] {
+        if (link)
+            ScreenReader::say(link->failureText(), link);
+    });
+}
+
+QString LinkLabel::failureText() const
+{
+    const QString name = accessibleName().isEmpty() ? text().trimmed() : accessibleName();
+    return QStringLiteral("Не удалось открыть ") + name;
 }
 
 void LinkLabel::paintEvent(QPaintEvent *event)

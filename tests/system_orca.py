@@ -8,8 +8,12 @@ desktop (through dconf, which the private bus offers for the run).
 It walks the clock and asserts what is said: the clock and its time when it gets the focus; the
 picture buttons along Tab; the menu from the menu key and from Shift+F10, at every press, its items
 with their ticks; an alarm list line as time, message and rule, its tick changing; the editor's
-fields; the options dialog's every control, Return closing it; a reminder box with its two snooze
-buttons; and the focus back on the clock after each window, and on a second start. Orca must not be
+fields, the year as a spin box and the calendar's day; an alarm changed (its year and day), one
+added (a bad time refused aloud, its rule chosen in the closed weekday list) and one deleted (the
+question first, then what went), the focus on the line after OK; the options dialog's every
+control, a bad quiet time refused, Return closing it; a reminder box with its two snooze buttons,
+another put off (when it comes back said); and the focus back on the clock after each
+window, and on a second start. Orca must not be
 kept busy: the clock's names change once a minute, not every second.
 
     tests/with-pulse.sh /usr/bin/python3 tests/system_orca.py BUILD_DIR/tiktak [TRANSCRIPT]
@@ -34,9 +38,10 @@ from xdesktop import FAKETIME_LIBRARY, check, end_processes, find_window, set_fa
 # A Monday; the clock runs in UTC, its wall time set by the test (libfaketime's timestamp file).
 START = calendar.timegm((2026, 12, 14, 9, 0, 0, 0, 0, 0))
 DUE = calendar.timegm((2026, 12, 14, 9, 30, 0, 0, 0, 0))
-ALARMS = ("[Global Options]\nAlarmCount=2\n"
+ALARMS = ("[Global Options]\nAlarmCount=3\n"
           "[Alarm1]\nMessage=Планёрка\nTime=09:30\nPlaySound=0\nRecurring=9\n"
-          "[Alarm2]\nMessage=Зубной врач\nTime=10:40\nPlaySound=0\nRecurring=8\nDate=21.12.2026\n")
+          "[Alarm2]\nMessage=Зубной врач\nTime=10:40\nPlaySound=0\nRecurring=8\nDate=21.12.2026\n"
+          "[Alarm3]\nMessage=Звонок\nTime=09:31\nPlaySound=0\nRecurring=0\n")
 # Seconds for what a key should make Orca say (shorter to walk a build that says little, quickly).
 WAIT = float(os.environ.get("TIKTAK_ORCA_WAIT", "8"))
 
@@ -288,13 +293,67 @@ def main():
         walk.step("Tab", ["Звук кнопка-флажок не отмечено"], "Tab: the sound switch")
         walk.step("Tab", ["Ежедневно", "радио-кнопка"], "Tab: the repeat rules")
         walk.step("Tab", ["Декабрь", "Месяц"], "Tab: the month")
-        walk.step("Tab", ["2026", "Год"], "Tab: the year")
-        walk.step("Tab", ["Календарь"], "Tab: the calendar")
+        walk.step("Tab", ["Год 2026 кнопка вращения"], "Tab: the year, a spin box", absent=["только для чтения"])
+        walk.step("Tab", ["Календарь", "21 декабря 2026, понедельник"], "Tab: the calendar, on its day",
+                  absent=["таблица"])
         walk.step("Tab", ["OK нажимаемая кнопка"], "Tab: OK")
         walk.step("Tab", ["Отмена нажимаемая кнопка"], "Tab: Cancel")
         walk.step("Escape", ["Изменить данные нажимаемая кнопка"], "Escape closes the editor, back on the list")
+
+        walk.part("an alarm changed: the year and the date")
+        # The second alarm again: the year stepped, the day moved, OK; the focus is then on its line,
+        # where Space unticks it (it opened a second editor when the focus stayed on the button).
+        walk.step("space", ["Добавить/Изменить диалог", "Ваше сообщение"], "the editor opens again")
+        for _ in range(3):
+            press("Tab")
+            time.sleep(0.3)
+        walk.step("Tab", ["Месяц", "Декабрь"], "Tab: the month")
+        walk.step("Tab", ["Год 2026 кнопка вращения"], "Tab: the year")
+        walk.step("Up", ["2027"], "Up steps the year, and Orca says the new one", absent=["только для чтения"])
+        walk.step("Tab", ["21 декабря 2027, вторник"], "Tab: the calendar on the same day of the new year")
+        walk.step("Right", ["22 декабря 2027, среда"], "Right: the next day, with its weekday")
+        walk.step("Down", ["29 декабря 2027, среда"], "Down: a week on, that day alone", absent=["30 декабря", "таблица"])
+        walk.step("Return", ["10:40, Зубной врач, 29 декабря 2027 кнопка-флажок отмечено"],
+                  "OK: the focus is on the alarm's changed line", absent=["Изменить данные"])
+        walk.step("space", ["не отмечено"], "Space unticks that line, no second editor", absent=["диалог"])
+        walk.step("space", ["отмечено"], "Space ticks it again", absent=["не отмечено", "диалог"])
+
+        walk.part("an alarm added: a bad time refused, the rule chosen")
+        walk.step("Tab", ["Добавить будильник нажимаемая кнопка"], "Tab: the add button")
+        walk.step("space", ["Добавить/Изменить диалог", "Ваше сообщение"], "the editor opens for a new alarm")
+        walk.step("Tab", ["Время текст"], "Tab: the time")
+        for key in "2500":
+            press(key)
+            time.sleep(0.2)
+        walk.step("Tab", ["Неверное время «25:00». Часы до 23, минуты до 59"], "a bad time is refused aloud")
+        press("Home")
+        time.sleep(0.2)
+        for key in "1115":
+            press(key)
+            time.sleep(0.2)
+        walk.step("Tab", ["Звук кнопка-флажок отмечено"], "the focus was back in the time: Tab goes on to the sound")
+        walk.step("Tab", ["Ежедневно", "выбрано радио-кнопка"], "Tab: every day, the rule of a new alarm",
+                  absent=["не выбрано"])
+        walk.step("Down", ["День недели", "выбрано радио-кнопка"], "Down: one weekday", absent=["не выбрано"])
+        walk.step("Tab", ["День недели", "Понедельник"], "Tab: the weekday list, on today's")
+        walk.step("Down", ["Вторник"], "Down in the closed list: Orca says the rule chosen")
+        walk.step("End", ["По выходным"], "End: the last rule")
+        walk.step("Up", ["По будням"], "Up: Monday to Friday")
+        walk.step("Return", ["11:15, Сообщение, по будням кнопка-флажок отмечено"],
+                  "OK: the focus is on the new alarm's line", absent=["Добавить будильник"])
+
+        walk.part("an alarm deleted")
+        walk.step("Tab", ["Добавить будильник нажимаемая кнопка"], "Tab: the add button")
+        walk.step("Tab", ["Изменить данные нажимаемая кнопка"], "Tab: the edit button")
         walk.step("Tab", ["Удалить будильник нажимаемая кнопка"], "Tab: the delete button")
-        walk.step("Tab", ["Закрыть нажимаемая кнопка"], "Tab: the close button")
+        walk.step("space", ["Удалить будильник «11:15, Сообщение, по будням»?", "Удалить нажимаемая кнопка"],
+                  "the delete asks first, naming the alarm, on «Удалить»")
+        walk.step("Escape", ["Удалить будильник нажимаемая кнопка"], "Escape keeps the alarm, back on the button")
+        walk.step("space", ["Удалить будильник «11:15, Сообщение, по будням»?"], "asked again")
+        walk.step("Return", ["Будильник удалён: 11:15, Сообщение, по будням", "Будильники", "список"],
+                  "Return deletes it: Orca says which, and the focus is on the list")
+        walk.step("Tab", ["Добавить будильник нажимаемая кнопка"], "Tab: the add button")
+        walk.step("Tab", ["Закрыть нажимаемая кнопка"], "Tab: the close button (edit and delete off without a line)")
         walk.step("space", ["Тиктаковорчалька, 09:0", "Сказать Время нажимаемая кнопка"],
                   "the list closed, the focus is back on the clock")
         check(active_window_name() == "F_clock", "the clock is the active window (%s)" % active_window_name())
@@ -312,6 +371,11 @@ def main():
         walk.step("space", ["отмечено"], "Space switches the quiet hours on")
         # (Orca leaves out the last character of a box's text here: "23:0".)
         walk.step("Tab", ["Молчать с текст", "23:0"], "Tab: from")
+        for key in "2500":
+            press(key)
+            time.sleep(0.2)
+        walk.step("Tab", ["Неверное время «25:00». Часы до 23, минуты до 59"], "a bad time is refused aloud")
+        walk.step("Escape", [], "Escape gives the time back")
         walk.step("Tab", ["Молчать до текст", "07:0"], "Tab: until")
         walk.step("Tab", ["Цифровой вид", "выбрано радио-кнопка"], "Tab: the digital face's button, down",
                   absent=["не выбрано"])
@@ -337,6 +401,15 @@ def main():
         walk.step("Tab", ["Отложить на другое время"], "Tab: the snooze drop-down")
         walk.step("Escape", ["Тиктаковорчалька, 09:30", "Сказать Время нажимаемая кнопка"],
                   "the box answered, the focus back on the clock")
+
+        # The next one put off with Alt+О: Orca says when it comes back (a put-off reminder counts
+        # the time that passes, not the wall clock the test moves: it is not waited for).
+        def next_due():
+            """(09:31)"""
+            set_time(DUE + 60)
+        walk.step(next_due, ["Напоминание, 09:31", "09:31Звонок", "OK нажимаемая кнопка"], "the next reminder's box")
+        walk.step("alt+Cyrillic_o", ["Напомню в 09:41", "Тиктаковорчалька, 09:31", "Сказать Время нажимаемая кнопка"],
+                  "Alt+О puts it off: Orca says when it comes back, the focus back on the clock")
 
         walk.part("a second start")
         # A second start brings the clock forward and gives it the focus, from another window.
