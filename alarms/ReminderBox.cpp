@@ -3,6 +3,7 @@
 
 #include "desktop/AccessibleNames.h"
 #include "desktop/LayoutKeys.h"
+#include "desktop/ReaderNotice.h"
 #include "platform/TimeSource.h"
 #include "schedule/AlarmSchedule.h"
 #include "settings/ClockSettings.h"
@@ -16,7 +17,6 @@
 #include <QPushButton>
 #include <QShortcut>
 
-
 namespace {
 
 AlertSound *alertSound = nullptr;
@@ -27,6 +27,18 @@ void endAlertSound()
 {
     delete alertSound;
     alertSound = nullptr;
+}
+
+// Puts the reminder off and tells the screen reader when it comes back, in the window the box
+// gives the focus back to (`back`, when it is still shown).
+ReminderBox::Snooze toldSnooze(const ReminderBox::Snooze &putOff, const QPointer<QWidget> &back)
+{
+    if (!putOff)
+        return {};
+    return [putOff, back](const Reminder::Source &source, int minutes) {
+        putOff(source, minutes);
+        ReaderNotice::say(ReminderBox::comesBackText(minutes), back);
+    };
 }
 
 // Ends the box as an answer does (its ring stops) and puts the reminder off.
@@ -75,6 +87,7 @@ void addSnooze(QMessageBox *box, const ReminderBox::Snooze &putOff, const Remind
 void ReminderBox::show(const Reminder &reminder, const Snooze &putOff)
 {
     const QString &text = reminder.text;
+    const QPointer<QWidget> before(QApplication::activeWindow());
     AlertSound::PlayId ring = 0;
     if (reminder.sound) {
         if (!alertSound) {
@@ -97,7 +110,7 @@ void ReminderBox::show(const Reminder &reminder, const Snooze &putOff)
     box->setAccessibleName(QStringLiteral("Напоминание, ") + TimeSource::now().time().toString(QStringLiteral("hh:mm")));
     box->setAccessibleDescription(QStringLiteral("Отложить: ") + LayoutKeys::altHint(u'О')
                                   + QStringLiteral(", на другое время: Alt+стрелка вниз"));
-    addSnooze(box, putOff, reminder.source);
+    addSnooze(box, toldSnooze(putOff, before), reminder.source);
     // OK stays the answer to Enter and Escape, with the snooze buttons beside it.
     box->setDefaultButton(QMessageBox::Ok);
     box->setEscapeButton(QMessageBox::Ok);
@@ -118,7 +131,7 @@ void ReminderBox::show(const Reminder &reminder, const Snooze &putOff)
     }
     // Answered, the box gives the keyboard focus back to the window of the program that had it
     // (the clock, the alarm list, another box): window managers pass over the clock.
-    QObject::connect(box, &QDialog::finished, qApp, [before = QPointer<QWidget>(QApplication::activeWindow())] {
+    QObject::connect(box, &QDialog::finished, qApp, [before] {
         const QWidget *now = QApplication::activeWindow();
         if (before && before->isVisible() && (!now || !now->isVisible()))
             before->activateWindow();
@@ -136,6 +149,11 @@ int ReminderBox::snoozeMinutes()
 void ReminderBox::setSnoozeMinutes(int minutes)
 {
     ClockSettings::instance().setSnoozeMinutes(minutes);
+}
+
+QString ReminderBox::comesBackText(int minutes)
+{
+    return QStringLiteral("Напомню в ") + TimeSource::now().addSecs(qint64(minutes) * 60).toString(QStringLiteral("hh:mm"));
 }
 
 QString ReminderBox::lengthText(int minutes)

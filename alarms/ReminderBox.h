@@ -26,7 +26,8 @@ public:
     // Beside OK (Enter and Escape answer it too) the box offers to put the reminder off: the
     // button "Отложить на 10 мин" for the length last chosen, and a drop-down beside it (Alt+Down)
     // with every length; either ends the box and its sound like OK, and hands the reminder's
-    // source to `snooze` (nothing is put off without one).
+    // source to `snooze` (nothing is put off without one). The screen reader is then told when
+    // the reminder comes back (comesBackText, through ReaderNotice).
     static void show(const Reminder &reminder, const Snooze &snooze = {});
     // Shows every reminder that the schedule finds due, and puts off in it what a box is answered
     // with, as long as the schedule exists.
@@ -40,6 +41,8 @@ public:
     static int snoozeMinutes();
     // Takes `minutes` when it is one of the choices; otherwise keeps the length it has.
     static void setSnoozeMinutes(int minutes);
+    // "Напомню в 09:40": when a reminder put off now for `minutes` comes back.
+    static QString comesBackText(int minutes);
     // "10 мин", "1 час": a length as the box says it.
     static QString lengthText(int minutes);
 };

@@ -3,8 +3,10 @@
 #include "alarms/U_settings.h"
 #include "controls/ErrorBox.h"
 #include "desktop/AccessibleNames.h"
+#include "desktop/ReaderNotice.h"
 #include "schedule/AlarmSchedule.h"
 
+#include <QMessageBox>
 #include <QPushButton>
 
 #include <memory>
@@ -19,6 +21,7 @@ TFrame3::TFrame3(AlarmSchedule &schedule, QWidget *parent)
     AlarmList = new CheckListBox<TAlarm>(this);
     AlarmList->setGeometry(0, 0, 291, 169);
     AlarmList->setAccessibleName(QStringLiteral("Будильники"));
+    AlarmList->setEmptyText(QStringLiteral("Будильников нет"));
     Panel1 = new QWidget(this);
     Panel1->setGeometry(0, 169, 291, 26);
     const auto button = [this](const QString &caption, const QString &hint, int left, int width) {
@@ -143,7 +146,7 @@ void TFrame3::NewBtnClick()
     TAlarm alarm;
     editor.FormToAlarm(alarm);
     m_schedule.add(alarm);
-    AlarmList->setItemIndex(lineOf(alarm.Id));
+    focusLine(lineOf(alarm.Id));
 }
 
 void TFrame3::EditBtnClick()
@@ -161,7 +164,30 @@ void TFrame3::EditBtnClick()
     TAlarm alarm = m_schedule.alarm(index);
     editor.FormToAlarm(alarm);
     m_schedule.edit(index, alarm);
-    AlarmList->setItemIndex(lineOf(alarm.Id));
+    focusLine(lineOf(alarm.Id));
+}
+
+void TFrame3::focusLine(int line)
+{
+    AlarmList->setItemIndex(line);
+    // The editor's window is closing: the list's window takes the focus back on the list, the
+    // button that opened the editor otherwise (a screen reader told of the selected line would
+    // name it while Space pressed that button).
+    if (line >= 0)
+        AlarmList->setFocus(Qt::OtherFocusReason);
+}
+
+bool TFrame3::confirmDelete(const QString &spoken)
+{
+    QMessageBox question(QMessageBox::Question, ErrorBox::title(),
+                         QStringLiteral("Удалить будильник «%1»?").arg(spoken), QMessageBox::NoButton, this);
+    question.setTextFormat(Qt::PlainText); // the user's message as typed
+    QPushButton *yes = question.addButton(QStringLiteral("Удалить"), QMessageBox::AcceptRole);
+    QPushButton *no = question.addButton(QStringLiteral("Отмена"), QMessageBox::RejectRole);
+    question.setDefaultButton(yes);
+    question.setEscapeButton(no);
+    question.exec();
+    return question.clickedButton() == yes;
 }
 
 void TFrame3::DeleteBtnClick()
@@ -169,7 +195,17 @@ void TFrame3::DeleteBtnClick()
     const int index = AlarmList->ItemIndex();
     if (index < 0)
         return;
-    m_schedule.remove(index);
+    const QString spoken = m_schedule.alarm(index).GetSpokenText();
+    {
+        // The line asked about stays the alarm's while the question is open.
+        const EditorOpen open(m_schedule);
+        if (!confirmDelete(spoken))
+            return;
+        m_schedule.remove(index);
+    }
+    // The delete button goes off with the selection: the focus goes to the list, not past it.
+    ReaderNotice::say(QStringLiteral("Будильник удалён: ") + spoken, AlarmList);
+    AlarmList->setFocus(Qt::OtherFocusReason);
 }
 
 void TFrame3::ApplicationEvents1Idle()

@@ -29,8 +29,11 @@ public:
 
     AlarmSchedule &Schedule() const { return m_schedule; }
 
+    // Add and edit: after OK the focus is on the alarm's line, selected.
     void NewBtnClick();
     void EditBtnClick();
+    // Asks first (a question box naming the alarm, "Удалить" its default, Escape "Отмена"); once
+    // the alarm is deleted the focus is on the list, which says it (ReaderNotice).
     void DeleteBtnClick();
     // Edit and delete need a selected line.
     void ApplicationEvents1Idle();
@@ -39,6 +42,10 @@ public:
 private:
     // Shows the editor modally; true when it closed with OK.
     bool runEditor(TSettingsForm &editor);
+    // The question before a delete; true when it is answered "Удалить".
+    bool confirmDelete(const QString &spoken);
+    // Selects the line and gives the list the focus (now, or when its window is active again).
+    void focusLine(int line);
     // The lines as the schedule's records are now: a line added or deleted alone, or every line
     // anew (the selection staying with its record); then each line's text and tick.
     void follow();

@@ -3,6 +3,7 @@
 
 #include "controls/AccessibleLabel.h"
 #include "controls/AccessibleLineEdit.h"
+#include "controls/DropDownList.h"
 #include "controls/ErrorBox.h"
 #include "controls/MaskEdit.h"
 #include "controls/MonthCalendar.h"
@@ -18,7 +19,6 @@
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QCheckBox>
-#include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -27,6 +27,7 @@
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <exception>
 #include <iterator>
 
 namespace {
@@ -53,9 +54,9 @@ QRadioButton *radio(const QString &caption, const QStringList &hint, QWidget *pa
     return r;
 }
 
-QComboBox *comboBox(const QStringList &items, const QFont &font, QWidget *parent, const QRect &place)
+DropDownList *comboBox(const QStringList &items, const QFont &font, QWidget *parent, const QRect &place)
 {
-    auto *c = new QComboBox(parent);
+    auto *c = new DropDownList(parent);
     c->addItems(items);
     c->setMaxVisibleItems(int(items.size()));
     c->setFont(font);
@@ -144,6 +145,7 @@ TSettingsForm::TSettingsForm(QWidget *parent)
     TimeMaskEdit->setGeometry(47, 34, 42, 21);
     TimeMaskEdit->setText(QStringLiteral("  :  "));
     TimeMaskEdit->setAccessibleName(QStringLiteral("Время"));
+    TimeMaskEdit->setCheck(timeRefusal);
     TimeLabel->setBuddy(TimeMaskEdit);
     SoundCheck = new QCheckBox(QStringLiteral("Звук"), Panel1);
     SoundCheck->setGeometry(180, 36, 61, 17);
@@ -290,6 +292,27 @@ void TSettingsForm::AlarmToForm(const TAlarm &alarm)
     }
 }
 
+QString TSettingsForm::timeRefusal(const QString &text)
+{
+    try {
+        DateText::StrToTime(text);
+        return {};
+    } catch (const std::exception &) {
+        return MaskEdit::timeRefusal(text);
+    }
+}
+
+void TSettingsForm::accept()
+{
+    // OK with a time that cannot be read closes nothing: the form stays as typed, the refusal is
+    // said, and the time box has the focus to be mended.
+    if (const QString refused = timeRefusal(TimeMaskEdit->Text()); !refused.isEmpty()) {
+        TimeMaskEdit->refuse(refused);
+        return;
+    }
+    QDialog::accept();
+}
+
 void TSettingsForm::FormToAlarm(TAlarm &alarm) const
 {
     // The time first: when it cannot be read, the alarm is left as it was.
@@ -310,19 +333,6 @@ void TSettingsForm::FormToAlarm(TAlarm &alarm) const
     alarm = read;
 }
 
-void TSettingsForm::accept()
-{
-    // OK with a time that cannot be read closes nothing: the form stays as typed, the box says
-    // why, and the time box has the focus to be mended.
-    try {
-        DateText::StrToTime(TimeMaskEdit->Text());
-    } catch (const std::exception &e) {
-        TimeMaskEdit->setFocus();
-        ErrorBox::show(QString::fromUtf8(e.what()));
-        return;
-    }
-    QDialog::accept();
-}
 
 QString TSettingsForm::recurringTitle(int keptRule)
 {

@@ -5,11 +5,11 @@
 
 #include <QDialog>
 
+class DropDownList;
 class MaskEdit;
 class MonthCalendar;
 class QAbstractButton;
 class QCheckBox;
-class QComboBox;
 class QFrame;
 class QGroupBox;
 class QLabel;
@@ -45,10 +45,10 @@ public:
     QRadioButton *EverydayRadio;
     QRadioButton *WeeklyRadio;
     QRadioButton *DateRadio;
-    QComboBox *WeeklyCombo;      // index 0 Sunday .. 6 Saturday (the repeat rule less one), then
+    DropDownList *WeeklyCombo;   // index 0 Sunday .. 6 Saturday (the repeat rule less one), then
                                  // 7 Monday to Friday (rule 9), 8 Saturday and Sunday (rule 10)
-    QComboBox *MonthCombo;       // index 0 January .. 11 December
-    QLineEdit *YearEdit;         // read-only: shows YearUpDown's value
+    DropDownList *MonthCombo;    // index 0 January .. 11 December
+    QLineEdit *YearEdit;         // read-only: shows YearUpDown's value (a spin box to a screen reader)
     UpDown *YearUpDown;
     MonthCalendar *Calendar;
     QPushButton *OkBtn;
@@ -60,7 +60,11 @@ public:
     // All the fields or none: a time that cannot be read ("'<text>' is not a valid time") throws
     // and leaves the alarm as it was.
     void FormToAlarm(TAlarm &alarm) const;
-    // Closes the form only when its time can be read; otherwise shows why and keeps it open.
+    // What the time box says of a time it does not take ("Неверное время «25:00». ..."), or an
+    // empty text for a time that converts.
+    static QString timeRefusal(const QString &text);
+    // OK (or Enter) with a time that does not convert leaves the dialog open: the time box
+    // refuses it aloud and has the focus.
     void accept() override;
 
     // The enable rule, run whenever one of the three repeat buttons becomes checked (by the user

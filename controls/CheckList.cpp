@@ -1,5 +1,7 @@
 #include "controls/CheckList.h"
 
+#include "desktop/ReaderNotice.h"
+
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QHash>
@@ -202,10 +204,14 @@ void CheckList::focusInEvent(QFocusEvent *event)
     QListWidget::focusInEvent(event);
     // After Qt has told of the list's own focus, which comes after this event.
     QMetaObject::invokeMethod(this, [this] {
-        if (QAccessible::isActive() && hasFocus() && currentRow() >= 0) {
+        if (!QAccessible::isActive() || !hasFocus())
+            return;
+        if (currentRow() >= 0) {
             QAccessibleEvent focus(this, QAccessible::Focus);
             focus.setChild(currentRow());
             QAccessible::updateAccessibility(&focus);
+        } else if (count() == 0) {
+            ReaderNotice::say(m_emptyText, this);
         }
     }, Qt::QueuedConnection);
 }

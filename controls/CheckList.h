@@ -16,8 +16,17 @@ public:
     // What a screen reader reads for the line: `spoken`, or the line's text when it is empty.
     static void setSpokenText(QListWidgetItem *line, const QString &spoken);
 
+    // What a screen reader is told when the list gets the focus without a line (ReaderNotice):
+    // a list with no line says only its name and role otherwise.
+    void setEmptyText(const QString &text) { m_emptyText = text; }
+    QString emptyText() const { return m_emptyText; }
+
 protected:
     // The line the arrows start from, which Qt makes current without a word when the list gets the
-    // focus, is what a screen reader is told has the focus: it reads that line.
+    // focus, is what a screen reader is told has the focus: it reads that line. An empty list
+    // says its empty text.
     void focusInEvent(QFocusEvent *event) override;
+
+private:
+    QString m_emptyText;
 };

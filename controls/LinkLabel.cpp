@@ -2,11 +2,14 @@
 #include "controls/LinkLabel.h"
 
 #include "controls/AccessibleLabel.h"
+#include "desktop/ReaderNotice.h"
+#include "desktop/ShellOpen.h"
 
 #include <QAccessible>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPointer>
 
 namespace {
 
@@ -54,6 +57,20 @@ LinkLabel::LinkLabel(QWidget *parent)
     Q_UNUSED(accessibleInstalled);
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::TabFocus);
+}
+
+void LinkLabel::open(const QString &address)
+{
+    ShellOpen::open(address, [link = QPointer<LinkLabel>(this)] {
+        if (link)
+            ReaderNotice::say(link->failureText(), link);
+    });
+}
+
+QString LinkLabel::failureText() const
+{
+    const QString name = accessibleName().isEmpty() ? text().trimmed() : accessibleName();
+    return QStringLiteral("Не удалось открыть ") + name;
 }
 
 void LinkLabel::paintEvent(QPaintEvent *event)

@@ -2,9 +2,14 @@
 #include "controls/MaskEdit.h"
 
 #include "controls/ErrorBox.h"
+#include "desktop/ReaderNotice.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QKeyEvent>
+#include <QSignalBlocker>
+
+#include <algorithm>
 
 namespace {
 
@@ -94,17 +99,61 @@ void MaskEdit::focusInEvent(QFocusEvent *event)
     }, Qt::QueuedConnection);
 }
 
+QString MaskEdit::timeRefusal(const QString &text)
+{
+    QString shown = text;
+    shown.remove(QLatin1Char(' '));
+    if (!std::any_of(shown.cbegin(), shown.cend(), [](QChar c) { return c.isDigit(); }))
+        return QStringLiteral("Время не задано");
+    return QStringLiteral("Неверное время «%1». Часы до 23, минуты до 59").arg(shown);
+}
+
+QString MaskEdit::refusal() const
+{
+    return m_check && hasAcceptableInput() ? m_check(Text()) : QString();
+}
+
+void MaskEdit::refuse(const QString &refusal)
+{
+    QApplication::beep();
+    setFocus(Qt::OtherFocusReason);
+    ReaderNotice::say(refusal, this);
+}
+
+void MaskEdit::takeFocusBack(const QString &refusal)
+{
+    QApplication::beep();
+    setFocus(Qt::OtherFocusReason);
+    // Taken back while the focus was moving on, the box was told as focused before the control
+    // the focus was moving to: a screen reader would name that one. Told again once the move
+    // is over, then the refusal.
+    QMetaObject::invokeMethod(this, [this, refusal] {
+        if (QAccessible::isActive() && hasFocus()) {
+            QAccessibleEvent focus(this, QAccessible::Focus);
+            QAccessible::updateAccessibility(&focus);
+        }
+        ReaderNotice::say(refusal, this);
+    }, Qt::QueuedConnection);
+}
+
 void MaskEdit::focusOutEvent(QFocusEvent *event)
 {
-    QLineEdit::focusOutEvent(event);
-    if (!isModified() || hasAcceptableInput())
-        return;
     // Only a move to another control of the same window is checked: switching to another
     // window, or the window closing, leaves the box as it is.
     const QWidget *next = QApplication::focusWidget();
-    if (!next || next == this || next->window() != window())
+    const bool checked = isModified() && next && next != this && next->window() == window();
+    if (const QString refused = checked ? refusal() : QString(); !refused.isEmpty()) {
+        // Not finished: what follows the box's edits (editingFinished) waits for a text it takes.
+        {
+            const QSignalBlocker unfinished(this);
+            QLineEdit::focusOutEvent(event);
+        }
+        takeFocusBack(refused);
         return;
-    QApplication::beep();
-    setFocus(Qt::OtherFocusReason);
+    }
+    QLineEdit::focusOutEvent(event);
+    if (!checked || hasAcceptableInput())
+        return;
+    takeFocusBack(QString());
     ErrorBox::show(QString::fromLatin1(InvalidInput));
 }

@@ -1,5 +1,6 @@
 // The spinner: two small arrows stacked on each other that step a number shown in a read-only
-// box beside them.
+// box beside them. A screen reader sees that box as what it is, a spin box whose value the arrows
+// change (not a read-only text), and is told each change.
 #pragma once
 
 #include <QWidget>
@@ -16,8 +17,13 @@ class UpDown : public QWidget
 public:
     explicit UpDown(QWidget *parent = nullptr);
 
-    // The box that shows the value (and whose Up and Down keys step it).
+    // The box that shows the value (and whose Up and Down keys step it). Given before the box is
+    // first shown to a screen reader, as its accessible is made then.
     void setAssociate(QLineEdit *box);
+    // The spinner whose value the box shows, or nullptr.
+    static UpDown *of(const QLineEdit *box);
+    int minimum() const { return m_minimum; }
+    int maximum() const { return m_maximum; }
     void setRange(int minimum, int maximum);
     int value() const { return m_value; }
     // Shows the value in the box, kept within the range; reports nothing.

@@ -42,6 +42,10 @@ MaskEdit *timeBox(const QString &name, QWidget *parent, const QRect &place)
     e->setGeometry(place);
     AccessibleNames::setNamingHint(e, name);
     e->setEnabled(false);
+    // A time that is none is refused aloud as the box is left, not put back without a word.
+    e->setCheck([](const QString &text) {
+        return HourMinute::parse(text.trimmed()) ? QString() : MaskEdit::timeRefusal(text);
+    });
     return e;
 }
 
@@ -226,6 +230,9 @@ void TF_Nastr::MaskEdit1Change(QObject *Sender)
 void TF_Nastr::MaskEdit1Exit(QObject *Sender)
 {
     auto *box = static_cast<MaskEdit *>(Sender);
+    // Return in the box finishes it too: the box keeps the focus, and ОК refuses the time aloud.
+    if (box->hasFocus())
+        return;
     if (!timeIn(box)) {
         const QuietHours &quiet = m_settings.quietHours();
         box->setText(QuietHours::text(Sender == MaskEdit1 ? quiet.from : quiet.to));
@@ -251,6 +258,13 @@ void TF_Nastr::SpeedButton1Click(QObject *)
 
 void TF_Nastr::SpeedButton3Click()
 {
+    // ОК with a time box holding no time of day: refused aloud, the dialog stays.
+    for (MaskEdit *box : {MaskEdit1, MaskEdit2}) {
+        if (box->isEnabled() && !timeIn(box)) {
+            box->refuse(MaskEdit::timeRefusal(box->Text()));
+            return;
+        }
+    }
     close();
 }
 

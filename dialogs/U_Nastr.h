@@ -51,7 +51,8 @@ public:
     void CheckBox6Click();
     // A time box changed: a whole time of day reaches the settings at once, anything else waits.
     void MaskEdit1Change(QObject *Sender);
-    // A time box left holding no time of day ("25:00") shows the settings' time again.
+    // A time box left holding no time of day ("25:00") shows the settings' time again: when the
+    // dialog closes (within it, the box refuses it aloud, MaskEdit::setCheck).
     void MaskEdit1Exit(QObject *Sender);
     void TrackBar1Change();
     // Shared by both face buttons, after the click has put the pressed one down.

@@ -6,7 +6,6 @@
 #include "controls/SpeedButton.h"
 #include "desktop/DesignFonts.h"
 #include "desktop/DesktopWindow.h"
-#include "desktop/ShellOpen.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -148,12 +147,12 @@ void TForm2::paintEvent(QPaintEvent *)
 
 void TForm2::Label2Click()
 {
-    ShellOpen::open(QStringLiteral("mailto:") + mailAddress());
+    Label2->open(QStringLiteral("mailto:") + mailAddress());
 }
 
 void TForm2::Label4Click()
 {
-    ShellOpen::open(webAddress());
+    Label4->open(webAddress());
 }
 
 void TForm2::Label4MouseEnter(QObject *Sender)

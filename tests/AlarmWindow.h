@@ -8,7 +8,31 @@
 #include "controls/ErrorBox.h"
 #include "schedule/AlarmSchedule.h"
 
+#include <QApplication>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
+
 #include <functional>
+
+// Answers the next question box (the one before a delete) with its button of that text,
+// "Удалить" or "Отмена"; `asked` gets the question's text.
+inline void answerQuestion(const QString &button, QString *asked = nullptr)
+{
+    QTimer::singleShot(0, [button, asked] {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        if (!box)
+            return;
+        if (asked)
+            *asked = box->text();
+        for (QAbstractButton *b : box->buttons()) {
+            if (b->text() == button) {
+                b->click();
+                return;
+            }
+        }
+    });
+}
 
 struct AlarmWindow
 {

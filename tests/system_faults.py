@@ -118,6 +118,8 @@ def kill_after_change(binary):
         lx, ly = clock.open_list()
         click(lx + 60, ly + 8)
         click(lx + 136, ly + 180)  # "---"
+        time.sleep(0.5)
+        xdotool("key", "Return")  # the question before it: "Удалить"
         time.sleep(0.3)
         clock.process.send_signal(signal.SIGKILL)
         clock.process.wait()

@@ -9,11 +9,15 @@ It walks the clock and asserts what is said: the clock and its time when it gets
 the title Orca reads; the picture buttons along Tab; the menu from the menu key and from Shift+F10,
 at every press, its switches ticked or not; an alarm list line as time, message and rule, its tick
 changing; the editor's fields, word by word to each one's end (Ctrl+Left, Ctrl+Right), every word
-and box whole; the options dialog's every control, its time fields word by word too, Return closing it; the time in
-flat review on the analog face; a reminder box with its two snooze buttons, put off with Alt and
-the snooze key in the US and in the Russian layout (`setxkbmap -layout us,ru`); what is said once
-said once; and the focus back on the clock after each window, and on its say-time button after a
-second start. Orca must not be kept busy: the clock's names change once a minute, not every second.
+and box whole, the year as a spin box and the calendar's day; an alarm changed (its year and day),
+one added (a bad time refused aloud, its rule chosen in the closed weekday list) and one deleted
+(the question first, then what went), the focus on the line after OK; the options dialog's every
+control, its time fields word by word too, a bad quiet time refused aloud, Return closing it; the
+time in flat review on the analog face; a reminder box with its two snooze buttons, put off with
+Alt and the snooze key in the US and in the Russian layout (`setxkbmap -layout us,ru`), when it
+comes back said; what is said once said once; and the focus back on the clock after each window,
+and on its say-time button after a second start. Orca must not be kept busy: the clock's names
+change once a minute, not every second.
 
 The clock must not talk over Orca. The accessibility bus says a screen reader runs
 (ScreenReaderEnabled), so the clock speaks through Orca's speech-dispatcher, queued with Orca's
@@ -365,15 +369,69 @@ def main():
                   absent=["запуск ", "запуск."])
         walk.step("Up", ["Ежедневно", "радио-кнопка"], "Up: back", absent=["запуск ", "запуск."])
         walk.step("Tab", ["Декабрь", "Месяц"], "Tab: the month")
-        walk.step("Tab", ["2026", "Год"], "Tab: the year")
+        walk.step("Tab", ["Год 2026 кнопка вращения"], "Tab: the year, a spin box", absent=["только для чтения"])
         walk.step("ctrl+Left", ["2026"], "Ctrl+Left: the year's start, the year whole")
         walk.step("ctrl+Right", ["2026"], "Ctrl+Right to the year's end: the year whole")
-        walk.step("Tab", ["Календарь"], "Tab: the calendar")
+        walk.step("Tab", ["Календарь", "21 декабря 2026, понедельник"], "Tab: the calendar, on its day",
+                  absent=["таблица"])
         walk.step("Tab", ["OK нажимаемая кнопка"], "Tab: OK")
         walk.step("Tab", ["Отмена нажимаемая кнопка"], "Tab: Cancel")
         walk.step("Escape", ["Изменить данные нажимаемая кнопка"], "Escape closes the editor, back on the list")
+
+        walk.part("an alarm changed: the year and the date")
+        # The second alarm again: the year stepped, the day moved, OK; the focus is then on its line,
+        # where Space unticks it (it opened a second editor when the focus stayed on the button).
+        walk.step("space", ["Добавить/Изменить диалог", "Ваше сообщение"], "the editor opens again")
+        for _ in range(3):
+            press("Tab")
+            time.sleep(0.3)
+        walk.step("Tab", ["Месяц", "Декабрь"], "Tab: the month")
+        walk.step("Tab", ["Год 2026 кнопка вращения"], "Tab: the year")
+        walk.step("Up", ["2027"], "Up steps the year, and Orca says the new one", absent=["только для чтения"])
+        walk.step("Tab", ["21 декабря 2027, вторник"], "Tab: the calendar on the same day of the new year")
+        walk.step("Right", ["22 декабря 2027, среда"], "Right: the next day, with its weekday")
+        walk.step("Down", ["29 декабря 2027, среда"], "Down: a week on, that day alone", absent=["30 декабря", "таблица"])
+        walk.step("Return", ["10:40, Зубной врач, 29 декабря 2027 кнопка-флажок отмечено"],
+                  "OK: the focus is on the alarm's changed line", absent=["Изменить данные"])
+        walk.step("space", ["не отмечено"], "Space unticks that line, no second editor", absent=["диалог"])
+        walk.step("space", ["отмечено"], "Space ticks it again", absent=["не отмечено", "диалог"])
+
+        walk.part("an alarm added: a bad time refused, the rule chosen")
+        walk.step("Tab", ["Добавить будильник нажимаемая кнопка"], "Tab: the add button")
+        walk.step("space", ["Добавить/Изменить диалог", "Ваше сообщение"], "the editor opens for a new alarm")
+        walk.step("Tab", ["Время текст"], "Tab: the time")
+        for key in "2500":
+            press(key)
+            time.sleep(0.2)
+        walk.step("Tab", ["Неверное время «25:00». Часы до 23, минуты до 59"], "a bad time is refused aloud")
+        press("Home")
+        time.sleep(0.2)
+        for key in "1115":
+            press(key)
+            time.sleep(0.2)
+        walk.step("Tab", ["Звук кнопка-флажок отмечено"], "the focus was back in the time: Tab goes on to the sound")
+        walk.step("Tab", ["Ежедневно", "выбрано радио-кнопка"], "Tab: every day, the rule of a new alarm",
+                  absent=["не выбрано"])
+        walk.step("Down", ["День недели", "выбрано радио-кнопка"], "Down: one weekday", absent=["не выбрано"])
+        walk.step("Tab", ["День недели", "Понедельник"], "Tab: the weekday list, on today's")
+        walk.step("Down", ["Вторник"], "Down in the closed list: Orca says the rule chosen")
+        walk.step("End", ["По выходным"], "End: the last rule")
+        walk.step("Up", ["По будням"], "Up: Monday to Friday")
+        walk.step("Return", ["11:15, Сообщение, по будням кнопка-флажок отмечено"],
+                  "OK: the focus is on the new alarm's line", absent=["Добавить будильник"])
+
+        walk.part("an alarm deleted")
+        walk.step("Tab", ["Добавить будильник нажимаемая кнопка"], "Tab: the add button")
+        walk.step("Tab", ["Изменить данные нажимаемая кнопка"], "Tab: the edit button")
         walk.step("Tab", ["Удалить будильник нажимаемая кнопка"], "Tab: the delete button")
-        walk.step("Tab", ["Закрыть нажимаемая кнопка"], "Tab: the close button")
+        walk.step("space", ["Удалить будильник «11:15, Сообщение, по будням»?", "Удалить нажимаемая кнопка"],
+                  "the delete asks first, naming the alarm, on «Удалить»")
+        walk.step("Escape", ["Удалить будильник нажимаемая кнопка"], "Escape keeps the alarm, back on the button")
+        walk.step("space", ["Удалить будильник «11:15, Сообщение, по будням»?"], "asked again")
+        walk.step("Return", ["Будильник удалён: 11:15, Сообщение, по будням", "Будильники", "список"],
+                  "Return deletes it: Orca says which, and the focus is on the list")
+        walk.step("Tab", ["Добавить будильник нажимаемая кнопка"], "Tab: the add button")
+        walk.step("Tab", ["Закрыть нажимаемая кнопка"], "Tab: the close button (edit and delete off without a line)")
         walk.step("space", ["Тиктаковорчалька, 09:0", "Сказать Время нажимаемая кнопка"],
                   "the list closed, the focus is back on the clock")
         check(active_window_name() == "F_clock", "the clock is the active window (%s)" % active_window_name())
@@ -392,6 +450,13 @@ def main():
         walk.step("Tab", ["Молчать с текст", "23:00"], "Tab: from, whole")
         walk.step("ctrl+Right", [":"], "Ctrl+Right: over the hour")
         walk.step("ctrl+Right", ["00"], "Ctrl+Right to the end: the minutes, whole")
+        walk.step("ctrl+Left", [":"], "Ctrl+Left: back over the minutes")
+        walk.step("ctrl+Left", ["23"], "Ctrl+Left: the hour")
+        for key in "2500":
+            press(key)
+            time.sleep(0.2)
+        walk.step("Tab", ["Неверное время «25:00». Часы до 23, минуты до 59"], "a bad time is refused aloud")
+        walk.step("Escape", [], "Escape gives the time back")
         walk.step("Tab", ["Молчать до текст", "07:00"], "Tab: until, whole")
         walk.step("ctrl+Right", [":"], "Ctrl+Right: over the hour")
         walk.step("ctrl+Right", ["00"], "Ctrl+Right to the end: the minutes, whole")
@@ -440,20 +505,21 @@ def main():
                 keyboard.set_group(0)  # xdotool types in the US layout
             key.__doc__ = "(Alt+J, us)" if group == 0 else "(Alt+О, ru)"
             return key
-        walk.step(snooze_key(0), ["Тиктаковорчалька, 09:30", "Сказать Время нажимаемая кнопка"],
-                  "Alt+J in the US layout puts the reminder off, the focus back on the clock")
+        walk.step(snooze_key(0), ["Напомню в 09:40", "Тиктаковорчалька, 09:30", "Сказать Время нажимаемая кнопка"],
+                  "Alt+J in the US layout puts the reminder off: Orca says when it comes back, the focus back on the clock")
         check(not xdotool("search", "--onlyvisible", "--name", "^Warning$").split(), "the box is gone")
 
         def next_due():
             """(09:31)"""
             set_time(DUE_NEXT)
         walk.step(next_due, ["Напоминание, 09:31", "09:31Зарядка"], "the next reminder's box")
-        walk.step(snooze_key(1), ["Тиктаковорчалька, 09:31", "Сказать Время нажимаемая кнопка"],
-                  "Alt+О in the Russian layout puts it off, the focus back on the clock")
+        walk.step(snooze_key(1), ["Напомню в 09:41", "Тиктаковорчалька, 09:31", "Сказать Время нажимаемая кнопка"],
+                  "Alt+О in the Russian layout puts it off: Orca says when, the focus back on the clock")
         check(not xdotool("search", "--onlyvisible", "--name", "^Warning$").split(), "the box is gone")
         with open(os.path.join(folder, "state", "tiktak", "reminders")) as f:
             put_off = [line for line in f.read().splitlines() if line.startswith("Snoozed=")]
         check(len(put_off) == 2, "both reminders are put off: %r" % put_off)
+
 
         walk.part("a second start")
         # A second start brings the clock forward and gives it the focus, from another window, on

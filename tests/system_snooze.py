@@ -149,6 +149,12 @@ def main():
             check(delete is not None and delete.getState().contains(pyatspi.STATE_ENABLED), "the first line is selected")
             if delete is not None:
                 delete.queryAction().doAction(0)
+            # The question before the delete: its default button, "Удалить".
+            time.sleep(1)
+            confirm = find(application(clock.process.pid), "push button", "Удалить")
+            check(confirm is not None, "the delete asks first")
+            if confirm is not None:
+                confirm.queryAction().doAction(0)
             time.sleep(1)
         with open(os.path.join(folder, "tiktak", "Alarms.ini")) as f:
             left = f.read()

@@ -6,7 +6,9 @@
 #include "alarms/U_alarm.h"
 #include "alarms/U_frame_main.h"
 #include "alarms/U_settings.h"
+#include "AccessibleSpy.h"
 #include "AlarmWindow.h"
+#include "controls/DropDownList.h"
 #include "controls/ErrorBox.h"
 #include "controls/MaskEdit.h"
 #include "platform/SecondTimer.h"
@@ -39,7 +41,8 @@
 namespace {
 
 
-// Answers the next modal editor with `fill` and OK, or with Cancel when fill is empty.
+// Answers the next modal editor with `fill` and OK (unless fill closed it), or with Cancel when
+// fill is empty.
 void answerEditor(std::function<void(TSettingsForm &)> fill)
 {
     QTimer::singleShot(0, [fill] {
@@ -50,7 +53,8 @@ void answerEditor(std::function<void(TSettingsForm &)> fill)
             return;
         }
         fill(*editor);
-        editor->accept();
+        if (editor->isVisible())
+            editor->accept();
     });
 }
 
@@ -289,10 +293,93 @@ private Q_SLOTS:
         frame.EditBtn->click();
         QCOMPARE(list->child(0)->text(QAccessible::Name), QStringLiteral("09:30, Летучка, по будням"));
         frame.AlarmList->setItemIndex(0);
+        answerQuestion(QStringLiteral("Удалить"));
         frame.DeleteBtn->click();
         QCOMPARE(list->childCount(), 1);
         QCOMPARE(list->child(0)->text(QAccessible::Name), QStringLiteral("10:40, Врач, 21 декабря 2026"));
         QVERIFY(list->child(1) == nullptr);
+    }
+
+    // After OK in the editor the focus is on the alarm's line, selected, and that line is what a
+    // screen reader is told has the focus (it named the new line while the focus was on the
+    // button, which Space then pressed); Cancel leaves the focus on the button. A delete asks
+    // first, naming the alarm; confirmed, the focus is on the list and the screen reader is told
+    // which alarm went, and, the list left empty, that it is.
+    void focusAfterTheCommand_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<int>("alarms");       // in the list before
+        QTest::addColumn<QString>("focus");    // afterwards: "list" or the button's name
+        QTest::addColumn<int>("line");         // the selected line afterwards
+        QTest::addColumn<QString>("told");     // the last object told as focused
+        QTest::addColumn<QString>("question"); // asked before a delete
+        QTest::addColumn<QStringList>("said");
+        const QString doctor = QStringLiteral("10:40, Врач, 21 декабря 2026");
+        const QString asked = QStringLiteral("Удалить будильник «%1»?").arg(doctor);
+        QTest::newRow("add") << "add" << 2 << "list" << 2 << "13:30, Обед, ежедневно" << "" << QStringList{};
+        QTest::newRow("edit") << "edit" << 2 << "list" << 1 << "11:00, Врач, 21 декабря 2026" << "" << QStringList{};
+        QTest::newRow("add, cancelled") << "add, cancelled" << 2 << "Добавить будильник" << 1 << "" << ""
+                                        << QStringList{};
+        QTest::newRow("delete") << "delete" << 2 << "list" << -1 << "" << asked
+                                << QStringList{"Будильник удалён: " + doctor};
+        QTest::newRow("delete, cancelled") << "delete, cancelled" << 2 << "Удалить будильник" << 1 << "" << asked
+                                           << QStringList{};
+        QTest::newRow("delete the last") << "delete" << 1 << "list" << -1 << "" << asked
+                                         << QStringList{"Будильник удалён: " + doctor, "Будильников нет"};
+    }
+
+    void focusAfterTheCommand()
+    {
+        QFETCH(QString, command);
+        QFETCH(int, alarms);
+        QFETCH(QString, focus);
+        QFETCH(QString, told);
+        QFETCH(QString, question);
+        QByteArray file = "[Global Options]\nAlarmCount=" + QByteArray::number(alarms) + "\n";
+        if (alarms == 2)
+            file += "[Alarm1]\nMessage=Планёрка\nTime=09:30\nPlaySound=0\nRecurring=9\n";
+        file += "[Alarm" + QByteArray::number(alarms) + "]\nMessage=Врач\nTime=10:40\nPlaySound=1\nRecurring=8\nDate=21.12.2026\n";
+        writeBytes(alarmsPath(), file);
+        AlarmWindow w(remind());
+        TFrame3 &frame = w.frame;
+        w.form.show();
+        QApplication::setActiveWindow(&w.form);
+        QVERIFY(QTest::qWaitForWindowActive(&w.form));
+        frame.AlarmList->setItemIndex(alarms - 1);
+        QPushButton *button = command.startsWith(u"add") ? frame.NewBtn
+                            : command.startsWith(u"edit")  ? frame.EditBtn
+                                                           : frame.DeleteBtn;
+        button->setFocus(Qt::TabFocusReason);
+        AccessibleSpy spy;
+        QString asked;
+        if (command == u"add")
+            answerEditor([](TSettingsForm &e) {
+                e.MessageEdit->setText(QStringLiteral("Обед"));
+                e.TimeMaskEdit->setText(QStringLiteral("13:30"));
+            });
+        else if (command == u"edit")
+            answerEditor([](TSettingsForm &e) { e.TimeMaskEdit->setText(QStringLiteral("11:00")); });
+        else if (command == u"add, cancelled")
+            answerEditor({});
+        else
+            answerQuestion(command == u"delete" ? QStringLiteral("Удалить") : QStringLiteral("Отмена"), &asked);
+        QTest::keyClick(button, Qt::Key_Space);
+        QCOMPARE(asked, question);
+        // The window manager gives the list's window the focus back once the box is gone.
+        QApplication::setActiveWindow(&w.form);
+        QVERIFY(QTest::qWaitForWindowActive(&w.form));
+        QWidget *expected = focus == u"list" ? static_cast<QWidget *>(frame.AlarmList) : button;
+        QTRY_COMPARE(QApplication::focusWidget(), expected);
+        QTEST(frame.AlarmList->ItemIndex(), "line");
+        if (!told.isEmpty()) {
+            QTRY_VERIFY(!spy.focused().isEmpty());
+            QTRY_COMPARE(spy.focused().last(), told);
+            QAccessibleInterface *list = QAccessible::queryAccessibleInterface(frame.AlarmList);
+            QVERIFY(list->focusChild() && list->focusChild()->state().focused);
+            QCOMPARE(list->focusChild()->text(QAccessible::Name), told);
+        }
+        QTest::qWait(20); // what the list's focus tells comes from the event loop
+        QTEST(spy.said(), "said");
     }
 
     // By keyboard: Return presses the buttons as Space does (the window is no dialog, where Qt's
@@ -358,13 +445,36 @@ private Q_SLOTS:
         QCOMPARE(frame.AlarmList->ItemIndex(), 0);
         QVERIFY(readAlarms().contains("Message=Поздний обед\r\nTime=14:15") || readAlarms().contains("Message=Поздний обед\nTime=14:15"));
 
+        // A time that does not convert: OK is refused aloud and the editor stays open with the
+        // focus on the time; cancelled then, it adds and changes nothing.
+        {
+            AccessibleSpy spy;
+            bool stayed = false;
+            QTimer::singleShot(0, [&stayed] {
+                auto *e = qobject_cast<TSettingsForm *>(QApplication::activeModalWidget());
+                QVERIFY(e);
+                e->MessageEdit->setText(QStringLiteral("Ужин"));
+                e->TimeMaskEdit->setText(QStringLiteral("25:00"));
+                e->OkBtn->click();
+                stayed = e->isVisible() && e->focusWidget() == e->TimeMaskEdit;
+                e->reject();
+            });
+            frame.EditBtn->click();
+            QVERIFY(stayed);
+            QCOMPARE(spy.said(), QStringList{"Неверное время «25:00». Часы до 23, минуты до 59"});
+        }
+        QCOMPARE(m_errors, QStringList{});
+        QCOMPARE(lines(frame), (QStringList{"[ ] 14:15Поздний обед", "[x] 18:00Спортзал"}));
+
         // Delete: no selection afterwards, the buttons off, the file written.
+        answerQuestion(QStringLiteral("Удалить"));
         frame.DeleteBtn->click();
         QCOMPARE(lines(frame), QStringList{"[x] 18:00Спортзал"});
         QCOMPARE(frame.AlarmList->ItemIndex(), -1);
         QVERIFY(!frame.EditBtn->isEnabled() && !frame.DeleteBtn->isEnabled());
         QVERIFY(readAlarms().contains("AlarmCount=1"));
         frame.AlarmList->setItemIndex(0);
+        answerQuestion(QStringLiteral("Удалить"));
         frame.DeleteBtn->click();
         QCOMPARE(frame.AlarmList->Count(), 0);
         QVERIFY(readAlarms().contains("AlarmCount=0"));

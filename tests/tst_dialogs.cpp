@@ -1,5 +1,6 @@
 // The options dialog and the about box offscreen: filling from the clock, every change reaching the
 // clock at once, the oval box's shape, links and icon, and the clock running while either is open.
+#include "AccessibleSpy.h"
 #include "clock/Kroz1_Image.h"
 #include "clock/U_clock.h"
 #include "controls/ErrorBox.h"
@@ -24,6 +25,7 @@
 #include <QFile>
 #include <QIcon>
 #include <QLabel>
+#include <QScopeGuard>
 #include <QSlider>
 #include <QTemporaryDir>
 #include <QTest>
@@ -99,6 +101,7 @@ class TestDialogs : public QObject
     QTemporaryDir m_config;
     QStringList m_errors;
     QStringList m_opened; // what was handed to the desktop
+    bool m_opens = true;  // what the desktop answers
     RecordingPlayer m_player;
 
     void writeSettings(const QByteArray &text)
@@ -138,7 +141,10 @@ private Q_SLOTS:
     {
         qputenv("XDG_CONFIG_HOME", m_config.path().toLocal8Bit());
         ErrorBox::setSink([this](const QString &text) { m_errors << text; });
-        ShellOpen::setSink([this](const QString &text) { m_opened << text; });
+        ShellOpen::setSink([this](const QString &text) {
+            m_opened << text;
+            return m_opens;
+        });
     }
 
     void init()
@@ -501,6 +507,44 @@ private Q_SLOTS:
         ClockSettings::instance().setOwnVoiceWithScreenReader(false);
     }
 
+    // A link the desktop cannot open says so to the screen reader, by its name; one it opens
+    // says nothing.
+    void linkThatDoesNotOpen_data()
+    {
+        QTest::addColumn<QString>("link");
+        QTest::addColumn<bool>("opens");
+        QTest::addColumn<QString>("handed");
+        QTest::addColumn<QStringList>("said");
+        QTest::newRow("mail, no program") << "mail" << false << "mailto:" + TForm2::mailAddress()
+                                          << QStringList{"Не удалось открыть " + TForm2::mailAddress()};
+        QTest::newRow("web, no program") << "web" << false << TForm2::webAddress()
+                                         << QStringList{"Не удалось открыть " + TForm2::shownWebAddress()};
+        QTest::newRow("mail, opened") << "mail" << true << "mailto:" + TForm2::mailAddress() << QStringList{};
+        QTest::newRow("web, opened") << "web" << true << TForm2::webAddress() << QStringList{};
+    }
+
+    void linkThatDoesNotOpen()
+    {
+        QFETCH(QString, link);
+        QFETCH(bool, opens);
+        QFETCH(QString, handed);
+        QFETCH(QStringList, said);
+        m_opens = opens;
+        m_opened.clear();
+        const auto restore = qScopeGuard([this] { m_opens = true; });
+        TForm2 box;
+        box.show();
+        QApplication::setActiveWindow(&box);
+        QVERIFY(QTest::qWaitForWindowActive(&box));
+        AccessibleSpy spy;
+        LinkLabel *label = link == u"mail" ? box.Label2 : box.Label4;
+        label->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(label, Qt::Key_Space);
+        QCOMPARE(m_opened, QStringList{handed});
+        QTest::qWait(20); // the desktop's answer comes from the event loop
+        QCOMPARE(spy.said(), said);
+    }
+
     // Changed in the dialog: in the clock at once, in the dialog at its next opening, in the file
     // at exit and in the clock at its next start; the tick's name follows the times.
     void quietHoursRoundTrip()
@@ -517,14 +561,24 @@ private Q_SLOTS:
             type(dlg.MaskEdit1, "2230");
             QCOMPARE(quietKept(*clock), QStringLiteral("1 22:30 07:00"));
             QCOMPARE(dlg.CheckBox5->accessibleName(), QStringLiteral("Молчать с 22:30 до 07:00"));
-            // No time of day: the clock keeps its own, which the box shows again when left.
+            // No time of day: the clock keeps its own. Return (ОК) and Tab refuse it aloud, the
+            // dialog staying open and the box keeping the focus and the text; Esc gives the
+            // clock's time back.
             type(dlg.MaskEdit2, "2500");
             QCOMPARE(quietKept(*clock), QStringLiteral("1 22:30 07:00"));
-            QTest::keyClick(dlg.MaskEdit2, Qt::Key_Return);
+            {
+                AccessibleSpy spy;
+                QTest::keyClick(dlg.MaskEdit2, Qt::Key_Return);
+                QVERIFY(dlg.isVisible() && dlg.MaskEdit2->hasFocus());
+                QCOMPARE(dlg.MaskEdit2->Text(), QStringLiteral("25:00"));
+                QTest::keyClick(dlg.MaskEdit2, Qt::Key_Tab);
+                QTRY_COMPARE(spy.said(), QStringList(2, QStringLiteral("Неверное время «25:00». Часы до 23, минуты до 59")));
+                QVERIFY(dlg.isVisible() && dlg.MaskEdit2->hasFocus());
+                QCOMPARE(spy.focused().last(), QStringLiteral("Молчать до"));
+            }
+            QCOMPARE(quietKept(*clock), QStringLiteral("1 22:30 07:00"));
+            QTest::keyClick(dlg.MaskEdit2, Qt::Key_Escape);
             QCOMPARE(dlg.MaskEdit2->Text(), QStringLiteral("07:00"));
-            // Return closed the dialog too, as ОК (returnCloses); open again to go on.
-            QVERIFY(!dlg.isVisible());
-            dlg.show();
             type(dlg.MaskEdit2, " 615");
             QCOMPARE(quietKept(*clock), QStringLiteral("1 22:30 06:15"));
             QCOMPARE(dlg.CheckBox5->accessibleName(), QStringLiteral("Молчать с 22:30 до 06:15"));

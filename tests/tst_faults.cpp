@@ -61,6 +61,7 @@ void makeChange(TFrame3 &frame, const QString &change)
         frame.EditBtn->click();
     } else {
         frame.AlarmList->setItemIndex(1);
+        answerQuestion(QStringLiteral("Удалить"));
         frame.DeleteBtn->click();
     }
 }

@@ -1,5 +1,6 @@
 // The reminder on the desktop: its alert sound reaches the sound server, and its "Warning" boxes
 // open without holding up the alarm checks. The clock's streams as a volume mixer sees them.
+#include "AccessibleSpy.h"
 #include "alarms/ReminderBox.h"
 #include "platform/TimeSource.h"
 #include "schedule/Reminder.h"
@@ -549,6 +550,57 @@ private Q_SLOTS:
             QVERIFY(box);
         }
         QCOMPARE(snoozed, snoozes ? 1 : 0);
+    }
+
+    // Put off, the reminder tells the screen reader when it comes back, in the window the box
+    // gives the focus back to; answered, or with nothing to put it off, it tells nothing. (Alt+О
+    // clicks the button: the walk under Orca presses it.)
+    void snoozeSaysWhenItComesBack_data()
+    {
+        QTest::addColumn<QString>("answer");
+        QTest::addColumn<bool>("schedule"); // a snooze to hand the reminder to
+        QTest::addColumn<QStringList>("said");
+        QTest::newRow("the button") << "button" << true << QStringList{"Напомню в 07:15"};
+        QTest::newRow("the drop-down, 5 мин") << "5 мин" << true << QStringList{"Напомню в 07:10"};
+        QTest::newRow("the drop-down, 1 час") << "1 час" << true << QStringList{"Напомню в 08:05"};
+        QTest::newRow("OK") << "OK" << true << QStringList{};
+        QTest::newRow("no schedule") << "button" << false << QStringList{};
+    }
+
+    void snoozeSaysWhenItComesBack()
+    {
+        QFETCH(QString, answer);
+        QFETCH(bool, schedule);
+        QFETCH(QStringList, said);
+        const auto restore = qScopeGuard([] {
+            ReminderBox::setSnoozeMinutes(10);
+            TimeSource::set({});
+        });
+        const QDateTime now(QDate(2026, 12, 14), QTime(7, 5, 40));
+        TimeSource::set([now] { return now; });
+        QWidget clock; // the window that had the focus
+        clock.setWindowTitle(QStringLiteral("clock"));
+        clock.show();
+        QApplication::setActiveWindow(&clock);
+        QVERIFY(QTest::qWaitForWindowActive(&clock));
+        AccessibleSpy spy;
+        int putOff = 0;
+        const ReminderBox::Snooze snooze = [&putOff](const Reminder::Source &, int) { ++putOff; };
+        ReminderBox::show(Reminder{QStringLiteral("07:05Чай"), false, Reminder::Source{7, QStringLiteral("07:05Чай"), false}},
+                          schedule ? snooze : ReminderBox::Snooze{});
+        QPointer<QMessageBox> box = openBox(QStringLiteral("07:05Чай"));
+        QVERIFY(box);
+        box->activateWindow();
+        QTRY_VERIFY(box->isActiveWindow());
+        if (answer == u"button")
+            snoozeButton(box)->click();
+        else if (answer == u"OK")
+            box->button(QMessageBox::Ok)->click();
+        else
+            chooseLength(box, answer);
+        QTRY_VERIFY(box.isNull());
+        QTRY_COMPARE(spy.said(), said);
+        QCOMPARE(putOff, schedule && answer != u"OK" ? 1 : 0);
     }
 
     // The alarm check's timer opens reminders from its slot and keeps ticking while they are open.

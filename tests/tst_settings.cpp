@@ -1,7 +1,9 @@
 // The alarm editor offscreen: a new dialog, the enable rule, the month list and the year spinner
 // against the calendar, filling it from an alarm and back, the time box and its mask, and the
 // month calendar itself.
+#include "AccessibleSpy.h"
 #include "alarms/U_settings.h"
+#include "controls/DropDownList.h"
 #include "controls/ErrorBox.h"
 #include "controls/MaskEdit.h"
 #include "controls/MonthCalendar.h"
@@ -22,6 +24,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QTest>
 #include <QToolButton>
@@ -542,6 +545,10 @@ private Q_SLOTS:
         }
     }
 
+    // Leaving the time box, or pressing Enter (OK) in it: a place left empty is reported in the
+    // error box as the mask's check does; a complete text that is no time of day is refused
+    // aloud (said to the screen reader) and the box keeps the focus; the dialog closes only on a
+    // time.
     void timeBoxLeft_data()
     {
         QTest::addColumn<bool>("empty");    // the box emptied by the user first
@@ -550,15 +557,21 @@ private Q_SLOTS:
         QTest::addColumn<QString>("error");
         QTest::addColumn<QString>("text");  // afterwards
         QTest::addColumn<QString>("focus"); // afterwards: "time", "sound" or "" (dialog closed)
+        QTest::addColumn<QString>("said");  // to the screen reader
         const QString refused = QStringLiteral("Invalid input value.  Use escape key to abandon changes.");
-        QTest::newRow("changed, a place empty, Tab") << true << "7" << int(Qt::Key_Tab) << refused << "7 :  " << "time";
-        QTest::newRow("changed, complete, Tab") << true << "0705" << int(Qt::Key_Tab) << "" << "07:05" << "sound";
-        QTest::newRow("unchanged, empty from code, Tab") << false << "" << int(Qt::Key_Tab) << "" << "  :  " << "sound";
-        // OK, the default button, takes no time it cannot read: the form stays open.
+        const QString hours = QStringLiteral(". Часы до 23, минуты до 59");
+        QTest::newRow("changed, a place empty, Tab") << true << "7" << int(Qt::Key_Tab) << refused << "7 :  " << "time" << "";
+        QTest::newRow("changed, complete, Tab") << true << "0705" << int(Qt::Key_Tab) << "" << "07:05" << "sound" << "";
+        QTest::newRow("unchanged, empty from code, Tab") << false << "" << int(Qt::Key_Tab) << "" << "  :  " << "sound" << "";
+        QTest::newRow("changed, no time of day, Tab")
+            << true << "2500" << int(Qt::Key_Tab) << "" << "25:00" << "time" << "Неверное время «25:00»" + hours;
+        QTest::newRow("changed, no time of day, Enter")
+            << true << "0760" << int(Qt::Key_Return) << "" << "07:60" << "time" << "Неверное время «07:60»" + hours;
         QTest::newRow("changed, a place empty, Enter")
-            << true << "7" << int(Qt::Key_Return) << "'7 :  ' is not a valid time." << "7 :  " << "time";
-        QTest::newRow("changed, complete, Enter") << true << "0705" << int(Qt::Key_Return) << "" << "07:05" << "";
-        QTest::newRow("changed, Esc") << true << "7" << int(Qt::Key_Escape) << "" << "14:37" << "time";
+            << true << "7" << int(Qt::Key_Return) << "" << "7 :  " << "time" << "Неверное время «7:»" + hours;
+        QTest::newRow("emptied, Enter") << true << "" << int(Qt::Key_Return) << "" << "  :  " << "time" << "Время не задано";
+        QTest::newRow("changed, complete, Enter") << true << "2359" << int(Qt::Key_Return) << "" << "23:59" << "" << "";
+        QTest::newRow("changed, Esc") << true << "7" << int(Qt::Key_Escape) << "" << "14:37" << "time" << "";
     }
 
     void timeBoxLeft()
@@ -568,6 +581,7 @@ private Q_SLOTS:
         QFETCH(int, key);
         QFETCH(QString, error);
         QFETCH(QString, focus);
+        QFETCH(QString, said);
         TSettingsForm form;
         if (!empty)
             form.TimeMaskEdit->setText(QStringLiteral("  :  "));
@@ -578,6 +592,7 @@ private Q_SLOTS:
             emptyBox(form.TimeMaskEdit);
         QTest::keyClicks(form.TimeMaskEdit, typed);
 
+        AccessibleSpy spy;
         QTest::keyClick(form.TimeMaskEdit, Qt::Key(key));
         QCOMPARE(m_errors, error.isEmpty() ? QStringList{} : QStringList{error});
         QTEST(form.TimeMaskEdit->Text(), "text");
@@ -589,6 +604,159 @@ private Q_SLOTS:
             QCOMPARE(QApplication::focusWidget(),
                      focus == QLatin1String("time") ? static_cast<QWidget *>(form.TimeMaskEdit) : form.SoundCheck);
         }
+        QTest::qWait(20); // what a move of the focus tells comes from the event loop
+        QCOMPARE(spy.said(), said.isEmpty() ? QStringList{} : QStringList{said});
+        // The box that took the focus back is the last one told as focused.
+        if (focus == QLatin1String("time") && key == Qt::Key_Tab)
+            QCOMPARE(spy.focused().last(), QStringLiteral("Время"));
+    }
+
+    // The weekday and month lists as a screen reader sees them: combo boxes named by their
+    // accessible names, their value and text the chosen entry, the entries their children; a
+    // choice made with the keys in the closed list is told as the focus on the entry chosen.
+    void dropDownChoicesTold_data()
+    {
+        QTest::addColumn<QString>("list");
+        QTest::addColumn<int>("from");
+        QTest::addColumn<QList<int>>("keys");
+        QTest::addColumn<QStringList>("focused");
+        QTest::newRow("the rule, Down") << "weekly" << 7 << QList<int>{Qt::Key_Down} << QStringList{"По выходным"};
+        QTest::newRow("the rule, Up twice") << "weekly" << 7 << QList<int>{Qt::Key_Up, Qt::Key_Up}
+                                            << QStringList{"Суббота", "Пятница"};
+        QTest::newRow("the rule, Home and End") << "weekly" << 3 << QList<int>{Qt::Key_Home, Qt::Key_End}
+                                                << QStringList{"Воскресенье", "По выходным"};
+        QTest::newRow("the rule, Down at the end") << "weekly" << 8 << QList<int>{Qt::Key_Down} << QStringList{};
+        QTest::newRow("the month, Up and Down") << "month" << 11 << QList<int>{Qt::Key_Up, Qt::Key_Down}
+                                                << QStringList{"Ноябрь", "Декабрь"};
+    }
+
+    void dropDownChoicesTold()
+    {
+        QFETCH(QString, list);
+        QFETCH(int, from);
+        QFETCH(QList<int>, keys);
+        TSettingsForm form;
+        DropDownList *box = list == u"weekly" ? form.WeeklyCombo : form.MonthCombo;
+        form.WeeklyRadio->setChecked(list == u"weekly");
+        form.DateRadio->setChecked(list == u"month");
+        box->setCurrentIndex(from);
+        showActive(form);
+        box->setFocus(Qt::TabFocusReason);
+        QTRY_VERIFY(box->hasFocus());
+        AccessibleSpy spy;
+        QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(box);
+        QVERIFY(iface);
+        QCOMPARE(iface->role(), QAccessible::ComboBox);
+        QCOMPARE(iface->text(QAccessible::Name), list == u"weekly" ? QStringLiteral("День недели") : QStringLiteral("Месяц"));
+        QCOMPARE(iface->text(QAccessible::Value), box->currentText());
+        QCOMPARE(iface->childCount(), box->count());
+        QVERIFY(iface->textInterface());
+        QCOMPARE(iface->textInterface()->text(0, iface->textInterface()->characterCount()), box->currentText());
+        QVERIFY(iface->state().collapsed && !iface->state().editable);
+        for (int key : keys)
+            QTest::keyClick(box, Qt::Key(key));
+        QTEST(spy.focused(), "focused");
+        // The entry told is the child chosen, focused and selected, its name the list's value.
+        QAccessibleInterface *chosen = iface->child(box->currentIndex());
+        QVERIFY(chosen && chosen->state().focused && chosen->state().selected);
+        QCOMPARE(chosen->role(), QAccessible::ListItem);
+        QCOMPARE(chosen->text(QAccessible::Name), iface->text(QAccessible::Value));
+        QCOMPARE(iface->focusChild(), chosen);
+        QCOMPARE(iface->indexOfChild(chosen), box->currentIndex());
+    }
+
+    // The year: a spin box to a screen reader (not a read-only text), its value the spinner's,
+    // each step told as a change of value.
+    void yearIsASpinBox_data()
+    {
+        QTest::addColumn<QList<int>>("keys");
+        QTest::addColumn<qsizetype>("told"); // the changes told
+        QTest::addColumn<int>("year");
+        QTest::newRow("Up") << QList<int>{Qt::Key_Up} << qsizetype(1) << 2027;
+        QTest::newRow("Up, Up, Down") << QList<int>{Qt::Key_Up, Qt::Key_Up, Qt::Key_Down} << qsizetype(3) << 2027;
+        QTest::newRow("Down") << QList<int>{Qt::Key_Down} << qsizetype(1) << 2025;
+    }
+
+    void yearIsASpinBox()
+    {
+        QFETCH(QList<int>, keys);
+        TSettingsForm form;
+        form.DateRadio->setChecked(true);
+        form.Calendar->setDate(QDate(2026, 12, 21));
+        form.YearUpDown->setValue(2026);
+        showActive(form);
+        form.YearEdit->setFocus(Qt::TabFocusReason);
+        QTRY_VERIFY(form.YearEdit->hasFocus());
+        AccessibleSpy spy;
+        QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(form.YearEdit);
+        QVERIFY(iface);
+        QCOMPARE(iface->role(), QAccessible::SpinBox);
+        QCOMPARE(iface->text(QAccessible::Name), QStringLiteral("Год"));
+        QVERIFY(!iface->state().readOnly);
+        QAccessibleValueInterface *value = iface->valueInterface();
+        QVERIFY(value);
+        QCOMPARE(value->currentValue().toInt(), 2026);
+        QCOMPARE(value->minimumValue().toInt(), 1);
+        QCOMPARE(value->maximumValue().toInt(), 9999);
+        QCOMPARE(iface->textInterface()->text(0, 4), QStringLiteral("2026"));
+        for (int key : keys)
+            QTest::keyClick(form.YearEdit, Qt::Key(key));
+        // Each step told, as a change of the spin box's value.
+        QTEST(qsizetype(spy.events.filter(QStringLiteral("ValueChanged SpinBox Год")).size()), "told");
+        QFETCH(int, year);
+        QCOMPARE(value->currentValue().toInt(), year);
+        QCOMPARE(form.Calendar->Year(), year);
+        // Set by the reader, the year steps as the arrows step it.
+        value->setCurrentValue(2030);
+        QCOMPARE(form.YearUpDown->value(), 2030);
+        QCOMPARE(form.Calendar->Year(), 2030);
+    }
+
+    // The calendar: a list of the month's days to a screen reader, each named by its date and
+    // weekday; each arrow tells the focus on the day chosen, and only that day (a table made Orca
+    // read the whole week).
+    void calendarDaysTold_data()
+    {
+        QTest::addColumn<QList<int>>("keys");
+        QTest::addColumn<QStringList>("focused");
+        QTest::newRow("Right") << QList<int>{Qt::Key_Right} << QStringList{"22 декабря 2026, вторник"};
+        QTest::newRow("Down, a week on") << QList<int>{Qt::Key_Down} << QStringList{"28 декабря 2026, понедельник"};
+        QTest::newRow("Left, Up") << QList<int>{Qt::Key_Left, Qt::Key_Up}
+                                  << QStringList{"20 декабря 2026, воскресенье", "13 декабря 2026, воскресенье"};
+        QTest::newRow("End, Home") << QList<int>{Qt::Key_End, Qt::Key_Home}
+                                   << QStringList{"31 декабря 2026, четверг", "1 декабря 2026, вторник"};
+        QTest::newRow("Down past the month") << QList<int>{Qt::Key_Down, Qt::Key_Down} << QStringList{"28 декабря 2026, понедельник"};
+    }
+
+    void calendarDaysTold()
+    {
+        QFETCH(QList<int>, keys);
+        const QLocale before;
+        QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
+        const auto restore = qScopeGuard([before] { QLocale::setDefault(before); });
+        TSettingsForm form;
+        form.DateRadio->setChecked(true);
+        form.Calendar->setDate(QDate(2026, 12, 21));
+        showActive(form);
+        form.Calendar->setFocus(Qt::TabFocusReason);
+        QTRY_VERIFY(form.Calendar->hasFocus());
+        AccessibleSpy spy;
+        QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(form.Calendar);
+        QVERIFY(iface);
+        QCOMPARE(iface->role(), QAccessible::List);
+        QCOMPARE(iface->text(QAccessible::Name), QStringLiteral("Календарь"));
+        QCOMPARE(iface->childCount(), 31);
+        QCOMPARE(iface->child(20)->text(QAccessible::Name), QStringLiteral("21 декабря 2026, понедельник"));
+        QCOMPARE(iface->focusChild(), iface->child(20));
+        for (int key : keys)
+            QTest::keyClick(form.Calendar, Qt::Key(key));
+        QTEST(spy.focused(), "focused");
+        QAccessibleInterface *chosen = iface->child(form.Calendar->Day() - 1);
+        QVERIFY(chosen->state().focused && chosen->state().selected);
+        QCOMPARE(iface->indexOfChild(chosen), form.Calendar->Day() - 1);
+        // Nothing of the table's own: no cell told.
+        for (const QString &e : spy.events)
+            QVERIFY2(!e.contains(QStringLiteral(" Cell ")) && !e.startsWith(QStringLiteral("SelectionAdd")), qPrintable(e));
     }
 
     void calendarGrid()

@@ -24,6 +24,7 @@ test_packages=(
     pulseaudio pulseaudio-utils       # the sound server the tests play into, and parec
     pipewire pipewire-pulse wireplumber pipewire-bin  # the desktop's sound server, tested too
     python3 python3-numpy             # the recording's checks
+    qt6-base-private-dev              # Qt's private headers: the tests switch its accessibility on
     xvfb openbox x11-utils xdotool    # a real X desktop for the window tests
     x11-xkb-utils libxtst6            # a US and Russian keyboard, keys pressed by keycode (system_layout)
     x11-apps                          # xclock, the benchmarks' reference
