@@ -186,8 +186,7 @@ TSettingsForm::TSettingsForm(QWidget *parent)
                            QStringLiteral("Октябрь"), QStringLiteral("Ноябрь"), QStringLiteral("Декабрь")},
                           small, RecurringGroup, QRect(88, 37, 89, 20));
     // Qt names a combo box by its text: the hint, its description, is what says it is the month.
-    MonthCombo->setToolTip(QStringLiteral("Месяц"));
-    MonthCombo->setAccessibleName(QStringLiteral("Месяц"));
+    AccessibleNames::setNamingHint(MonthCombo, QStringLiteral("Месяц"));
     YearEdit = new QLineEdit(RecurringGroup);
     YearEdit->setGeometry(176, 36, 41, 20);
     YearEdit->setReadOnly(true);

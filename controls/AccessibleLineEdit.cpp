@@ -3,6 +3,7 @@
 #include "controls/AccessibleLineEdit.h"
 
 #include "controls/TextBoundary.h"
+#include "controls/UpDown.h"
 
 #include <QLineEdit>
 #include <QTextLayout>
@@ -12,9 +13,11 @@ namespace {
 
 QAccessibleInterface *accessibleFactory(const QString &className, QObject *object)
 {
-    // Qt leaves a spin box's own edit out of the tree: the spin box answers for its text.
+    // Qt leaves a spin box's own edit out of the tree: the spin box answers for its text. A box
+    // with the program's spinner is a spin box of its own (UpDown's interface).
     if (className == QLatin1String("QLineEdit") && object->isWidgetType()
-        && object->objectName() != QLatin1String("qt_spinbox_lineedit"))
+        && object->objectName() != QLatin1String("qt_spinbox_lineedit")
+        && !UpDown::of(static_cast<QLineEdit *>(object)))
         return new AccessibleLineEdit(static_cast<QLineEdit *>(object));
     return nullptr;
 }

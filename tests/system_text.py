@@ -445,7 +445,7 @@ def main():
         time_field = verify(clock, EDITOR + "|text|Время", "17:53", "the time «17:53»")
         if time_field:
             check(word_at(time_field, 5) == ("53", 3, 5), "the word at the end of the time is the minutes, «53»")
-        verify(clock, EDITOR + "|text|Год", "2026", "the year «2026»")
+        verify(clock, EDITOR + "|spin button|Год", "2026", "the year «2026»")
         verify(clock, EDITOR + "|label|Сообщение", "Сообщение", "the label «Сообщение»")
         verify(clock, EDITOR + "|label|Время", "Время", "the label «Время»")
 

@@ -486,18 +486,26 @@ private Q_SLOTS:
     {
         QTest::addColumn<bool>("adding");
         QTest::addColumn<QString>("badTime");
+        QTest::addColumn<QString>("said");
+        const QList<QPair<QString, QString>> bad = {
+            {"25:99", "Неверное время «25:99». Часы до 23, минуты до 59"},
+            {"  :  ", "Время не задано"},
+        };
         for (bool adding : {true, false}) {
-            for (const char *bad : {"25:99", "  :  "})
-                QTest::newRow(qPrintable(QStringLiteral("%1, '%2'").arg(adding ? "add" : "edit", bad))) << adding << bad;
+            for (const auto &[time, said] : bad)
+                QTest::newRow(qPrintable(QStringLiteral("%1, '%2'").arg(adding ? "add" : "edit", time))) << adding << time << said;
         }
     }
 
     // OK with a time that cannot be read applies nothing: the editor stays open with all that was
-    // typed and says why; mended, the same OK applies it all.
+    // typed, the focus on the time, and the screen reader is told why; mended, the same OK
+    // applies it all.
     void badTimeKeepsTheEditorOpen()
     {
         QFETCH(bool, adding);
         QFETCH(QString, badTime);
+        QFETCH(QString, said);
+        AccessibleSpy spy;
         writeAlarms("[Global Options]\nAlarmCount=1\n[Alarm1]\nMessage=Обед\nTime=13:30\nPlaySound=1\n");
         AlarmWindow w(remind());
         TFrame3 &frame = w.frame;
@@ -511,8 +519,9 @@ private Q_SLOTS:
             editor->MessageEdit->setText(QStringLiteral("Ужин"));
             editor->TimeMaskEdit->setText(badTime);
             editor->OkBtn->click();
-            stayed = editor->isVisible();
-            QCOMPARE(m_errors, QStringList{QStringLiteral("'%1' is not a valid time.").arg(badTime)});
+            stayed = editor->isVisible() && editor->focusWidget() == editor->TimeMaskEdit;
+            QCOMPARE(m_errors, QStringList{});
+            QCOMPARE(spy.said(), QStringList{said});
             QCOMPARE(lines(frame), QStringList{"[x] 13:30Обед"});
             QCOMPARE(readAlarms(), before);
             QCOMPARE(editor->MessageEdit->text(), QStringLiteral("Ужин"));
