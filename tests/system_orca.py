@@ -381,7 +381,7 @@ def main():
         walk.part("an alarm changed: the year and the date")
         # The second alarm again: the year stepped, the day moved, OK; the focus is then on its line,
         # where Space unticks it (it opened a second editor when the focus stayed on the button).
-        walk.step("space", ["Добавить/Изменить диалог", "Ваше сообщение"], "the editor opens again")
+        walk.step("space", ["Добавить/Изменить диалог", "Сообщение текст"], "the editor opens again")
         for _ in range(3):
             press("Tab")
             time.sleep(0.3)
@@ -398,7 +398,7 @@ def main():
 
         walk.part("an alarm added: a bad time refused, the rule chosen")
         walk.step("Tab", ["Добавить будильник нажимаемая кнопка"], "Tab: the add button")
-        walk.step("space", ["Добавить/Изменить диалог", "Ваше сообщение"], "the editor opens for a new alarm")
+        walk.step("space", ["Добавить/Изменить диалог", "Сообщение текст"], "the editor opens for a new alarm")
         walk.step("Tab", ["Время текст"], "Tab: the time")
         for key in "2500":
             press(key)
