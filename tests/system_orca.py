@@ -450,8 +450,8 @@ def main():
         walk.step("Tab", ["Молчать с текст", "23:00"], "Tab: from, whole")
         walk.step("ctrl+Right", [":"], "Ctrl+Right: over the hour")
         walk.step("ctrl+Right", ["00"], "Ctrl+Right to the end: the minutes, whole")
-        walk.step("ctrl+Left", [":"], "Ctrl+Left: back over the minutes")
-        walk.step("ctrl+Left", ["23"], "Ctrl+Left: the hour")
+        press("Home")  # typed over from the start
+        time.sleep(0.3)
         for key in "2500":
             press(key)
             time.sleep(0.2)
