@@ -1,6 +1,8 @@
 // The drop-down list's accessible: the box, its entries, and the entry told as the focus.
 #include "controls/DropDownList.h"
 
+#include "controls/TextBoundary.h"
+
 #include <QAbstractItemView>
 #include <QAccessible>
 #include <QAccessibleWidget>
@@ -150,10 +152,29 @@ public:
     QRect characterRect(int) const override { return {}; }
     int offsetAtPoint(const QPoint &) const override { return -1; }
     void scrollToSubstring(int, int) override {}
+    // Its units and its one attribute run as every edit box's: Qt's own textAtOffset never returns
+    // for the word at the end of "Декабрь".
     QString attributes(int offset, int *startOffset, int *endOffset) const override
     {
-        *startOffset = *endOffset = offset;
-        return {};
+        if (!TextBoundary::attributeRun(box()->currentText(), offset, startOffset, endOffset))
+            return {};
+        return TextBoundary::attributes(box()->font(), box()->palette().color(QPalette::Text),
+                                        box()->palette().color(QPalette::Base));
+    }
+    QString textAtOffset(int offset, QAccessible::TextBoundaryType type, int *startOffset,
+                         int *endOffset) const override
+    {
+        return TextBoundary::textAt(box()->currentText(), offset, type, startOffset, endOffset);
+    }
+    QString textBeforeOffset(int offset, QAccessible::TextBoundaryType type, int *startOffset,
+                             int *endOffset) const override
+    {
+        return TextBoundary::textBefore(box()->currentText(), offset, type, startOffset, endOffset);
+    }
+    QString textAfterOffset(int offset, QAccessible::TextBoundaryType type, int *startOffset,
+                            int *endOffset) const override
+    {
+        return TextBoundary::textAfter(box()->currentText(), offset, type, startOffset, endOffset);
     }
 
 private:

@@ -446,6 +446,8 @@ def main():
         if time_field:
             check(word_at(time_field, 5) == ("53", 3, 5), "the word at the end of the time is the minutes, «53»")
         verify(clock, EDITOR + "|spin button|Год", "2026", "the year «2026»")
+        # The month list reads the alarm's month, a word that ends in a letter.
+        verify(clock, EDITOR + "|combo box|Месяц", "Декабрь", "the month list «Декабрь»")
         verify(clock, EDITOR + "|label|Сообщение", "Сообщение", "the label «Сообщение»")
         verify(clock, EDITOR + "|label|Время", "Время", "the label «Время»")
 
