@@ -1,7 +1,7 @@
 // The spinner: its two arrows, the Up and Down keys of its box, and the range.
 #include "controls/UpDown.h"
 
-#include "controls/AccessibleLineEdit.h"
+#include "controls/TextBoundary.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>
@@ -18,30 +18,27 @@ const char *const SpinnerProperty = "tiktakUpDown";
 
 // The box of a spinner: a spin box, its value the spinner's, its text the box's, which the
 // keyboard does not edit but steps.
-class SpinBoxAccessible : public AccessibleLineEdit, public QAccessibleValueInterface
+class SpinBoxAccessible : public QAccessibleWidget, public QAccessibleValueInterface, public QAccessibleTextInterface
 {
 public:
-    // Its text is the box's, answered as every edit box's (whole, at every offset).
     explicit SpinBoxAccessible(QLineEdit *box)
-        : AccessibleLineEdit(box)
+        : QAccessibleWidget(box, QAccessible::SpinBox)
     {
     }
 
     QLineEdit *box() const { return static_cast<QLineEdit *>(widget()); }
     UpDown *spinner() const { return UpDown::of(box()); }
 
-    QAccessible::Role role() const override { return QAccessible::SpinBox; }
-
     QString text(QAccessible::Text t) const override
     {
         if (t == QAccessible::Value)
             return box()->text();
-        return AccessibleLineEdit::text(t);
+        return QAccessibleWidget::text(t);
     }
 
     QAccessible::State state() const override
     {
-        QAccessible::State s = AccessibleLineEdit::state();
+        QAccessible::State s = QAccessibleWidget::state();
         s.readOnly = false; // changed by the arrows and Up and Down: no read-only text
         s.editable = false;
         return s;
@@ -51,9 +48,9 @@ public:
     {
         if (type == QAccessible::ValueInterface)
             return static_cast<QAccessibleValueInterface *>(this);
-        if (type == QAccessible::EditableTextInterface)
-            return nullptr;
-        return AccessibleLineEdit::interface_cast(type);
+        if (type == QAccessible::TextInterface)
+            return static_cast<QAccessibleTextInterface *>(this);
+        return QAccessibleWidget::interface_cast(type);
     }
 
     // The value: the spinner's, set within its range as a press would.
@@ -73,6 +70,57 @@ public:
     QVariant maximumValue() const override { return spinner() ? QVariant(spinner()->maximum()) : QVariant(); }
     QVariant minimumValue() const override { return spinner() ? QVariant(spinner()->minimum()) : QVariant(); }
     QVariant minimumStepSize() const override { return 1; }
+
+    // The text: the box's, with its caret.
+    void selection(int selectionIndex, int *startOffset, int *endOffset) const override
+    {
+        *startOffset = *endOffset = 0;
+        if (selectionIndex == 0 && box()->hasSelectedText()) {
+            *startOffset = box()->selectionStart();
+            *endOffset = *startOffset + int(box()->selectedText().size());
+        }
+    }
+    int selectionCount() const override { return box()->hasSelectedText() ? 1 : 0; }
+    void addSelection(int startOffset, int endOffset) override { setSelection(0, startOffset, endOffset); }
+    void removeSelection(int) override { box()->deselect(); }
+    void setSelection(int, int startOffset, int endOffset) override
+    {
+        box()->setSelection(startOffset, endOffset - startOffset);
+    }
+    int cursorPosition() const override { return box()->cursorPosition(); }
+    void setCursorPosition(int position) override { box()->setCursorPosition(position); }
+    QString text(int startOffset, int endOffset) const override
+    {
+        return box()->text().mid(startOffset, endOffset - startOffset);
+    }
+    int characterCount() const override { return int(box()->text().size()); }
+    QRect characterRect(int) const override { return {}; }
+    int offsetAtPoint(const QPoint &) const override { return -1; }
+    void scrollToSubstring(int, int) override {}
+    // Its units and its one attribute run as every edit box's (TextBoundary): Qt's own
+    // textAtOffset never returns for the word at the end of "2026".
+    QString attributes(int offset, int *startOffset, int *endOffset) const override
+    {
+        if (!TextBoundary::attributeRun(box()->text(), offset, startOffset, endOffset))
+            return {};
+        return TextBoundary::attributes(box()->font(), box()->palette().color(QPalette::Text),
+                                        box()->palette().color(QPalette::Base));
+    }
+    QString textAtOffset(int offset, QAccessible::TextBoundaryType type, int *startOffset,
+                         int *endOffset) const override
+    {
+        return TextBoundary::textAt(box()->text(), offset, type, startOffset, endOffset);
+    }
+    QString textBeforeOffset(int offset, QAccessible::TextBoundaryType type, int *startOffset,
+                             int *endOffset) const override
+    {
+        return TextBoundary::textBefore(box()->text(), offset, type, startOffset, endOffset);
+    }
+    QString textAfterOffset(int offset, QAccessible::TextBoundaryType type, int *startOffset,
+                            int *endOffset) const override
+    {
+        return TextBoundary::textAfter(box()->text(), offset, type, startOffset, endOffset);
+    }
 };
 
 QAccessibleInterface *accessibleFactory(const QString &className, QObject *object)

@@ -416,7 +416,7 @@ private Q_SLOTS:
     void windows()
     {
         TSettingsForm form;
-        for (QWidget *w : std::initializer_list<QWidget *>{form.MessageEdit, form.TimeMaskEdit, form.YearEdit})
+        for (QWidget *w : std::initializer_list<QWidget *>{form.MessageEdit, form.TimeMaskEdit})
             QVERIFY2(dynamic_cast<AccessibleLineEdit *>(QAccessible::queryAccessibleInterface(w)), w->metaObject()->className());
         QVERIFY(dynamic_cast<AccessibleLabel *>(QAccessible::queryAccessibleInterface(form.MessageLabel)));
         form.MessageEdit->setText(QStringLiteral("Планёрка"));
