@@ -274,7 +274,7 @@ def main():
         env.pop(name, None)
     clock_env = dict(env, PULSE_SINK="clock", LD_PRELOAD=FAKETIME_LIBRARY, FAKETIME_TIMESTAMP_FILE=stamp, FAKETIME_NO_CACHE="1",
                      FAKETIME_DONT_FAKE_MONOTONIC="1",
-                     ASAN_OPTIONS="verify_asan_link_order=0:" + os.environ.get("ASAN_OPTIONS", ""))
+                     ASAN_OPTIONS="verify_asan_link_order=0:fast_unwind_on_malloc=0:" + os.environ.get("ASAN_OPTIONS", ""))
     orca = clock = None
     transcript = []
     recorders = [SinkRecorder("out"), SinkRecorder("clock")]
