@@ -274,6 +274,10 @@ def main():
         env.pop(name, None)
     clock_env = dict(env, PULSE_SINK="clock", LD_PRELOAD=FAKETIME_LIBRARY, FAKETIME_TIMESTAMP_FILE=stamp, FAKETIME_NO_CACHE="1",
                      FAKETIME_DONT_FAKE_MONOTONIC="1",
+                     # Under the sanitizer, each allocation's whole stack: Qt is built without frame
+                     # pointers, where the fast unwinder stops, and the suppression of the accessibility
+                     # bridge's key copies (tests/lsan.supp) did not match the Alt+О still waiting for
+                     # Orca's answer at the end.
                      ASAN_OPTIONS="verify_asan_link_order=0:fast_unwind_on_malloc=0:" + os.environ.get("ASAN_OPTIONS", ""))
     orca = clock = None
     transcript = []
