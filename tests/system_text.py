@@ -109,10 +109,10 @@ def application(pyatspi, pid):
     return None
 
 
-def locate(pyatspi, pid, spec):
-    """The first object of the spec "WINDOW|ROLE|NAME" (the window's and the object's names as
+def locate(pyatspi, pid, path):
+    """The first object at the path "WINDOW|ROLE|NAME" (the window's and the object's names as
     regular expressions, blanks around them left out), depth first."""
-    window, role, name = spec.split("|")
+    window, role, name = path.split("|")
     for top in application(pyatspi, pid) or []:
         if top is not None and re.fullmatch(window, top.name.strip()):
             found = find(top, role, name)
@@ -144,11 +144,11 @@ def timed(call, *args):
     return result, (time.perf_counter() - start) * 1000
 
 
-def ask_batch(pid, spec):
-    """Every question about the first object of the spec: printed as JSON."""
+def ask_batch(pid, path):
+    """Every question about the first object at the path: printed as JSON."""
     import pyatspi
     out = {"found": False}
-    obj = locate(pyatspi, pid, spec)
+    obj = locate(pyatspi, pid, path)
     if obj is None:
         print(json.dumps(out))
         return
@@ -251,30 +251,30 @@ def run_child(args, timeout):
         return None
 
 
-def ask(clock, spec):
+def ask(clock, path):
     """Every question about the object, in a child with a time limit; None when the clock hung."""
     if clock.hung:
         return None
     started = time.time()
-    out = run_child(["--ask", str(clock.pid), spec], BATCH_LIMIT)
+    out = run_child(["--ask", str(clock.pid), path], BATCH_LIMIT)
     if out is None:
         clock.hung = True
         busy = clock.busy()
         check(False, "%s: no answer within %d s: the clock stopped answering (%.0f %% of a core busy since)"
-              % (spec, BATCH_LIMIT, 100 * busy))
+              % (path, BATCH_LIMIT, 100 * busy))
         return None
     result = json.loads(out.strip().splitlines()[-1])
     result["seconds"] = time.time() - started
     return result
 
 
-def verify(clock, spec, text, what):
+def verify(clock, path, text, what):
     """Asks everything about the object and checks each answer's time and value against `text`."""
-    result = ask(clock, spec)
+    result = ask(clock, path)
     if result is None:
         return False
     if not result["found"]:
-        check(False, "%s: %s is in the tree" % (what, spec))
+        check(False, "%s: %s is in the tree" % (what, path))
         return False
     if result.get("text_interface") is False:
         check(False, "%s: it has a text interface" % what)
@@ -339,28 +339,28 @@ def wait_for_window(name, timeout):
     return None
 
 
-def press(clock, spec):
+def press(clock, path):
     """Presses a button over AT-SPI, in a child with a time limit."""
     if clock.hung:
         return False
-    out = run_child(["--press", str(clock.pid), spec], 15)
+    out = run_child(["--press", str(clock.pid), path], 15)
     if out is not None and out.strip() != "pressed":
-        print("pressing %s: %s" % (spec, out.strip()))
+        print("pressing %s: %s" % (path, out.strip()))
     return out is not None and out.strip() == "pressed"
 
 
-def extents_in_child(pid, spec):
+def extents_in_child(pid, path):
     import pyatspi
-    obj = locate(pyatspi, pid, spec)
+    obj = locate(pyatspi, pid, path)
     if obj is not None:
         print("%d %d %d %d" % tuple(obj.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)))
 
 
-def click(clock, spec):
+def click(clock, path):
     """Clicks the middle of an object found over AT-SPI, as a user does."""
     if clock.hung:
         return False
-    out = run_child(["--extents", str(clock.pid), spec], 15)
+    out = run_child(["--extents", str(clock.pid), path], 15)
     if not out or len(out.split()) != 4:
         return False
     x, y, w, h = map(int, out.split())
@@ -369,16 +369,16 @@ def click(clock, spec):
     return True
 
 
-def text_in_child(pid, spec):
+def text_in_child(pid, path):
     import pyatspi
-    obj = locate(pyatspi, pid, spec)
+    obj = locate(pyatspi, pid, path)
     if obj is not None:
         print(obj.queryText().getText(0, -1))
 
 
-def press_in_child(pid, spec):
+def press_in_child(pid, path):
     import pyatspi
-    obj = locate(pyatspi, pid, spec)
+    obj = locate(pyatspi, pid, path)
     if obj is None:
         print("missing")
         return
